@@ -1,0 +1,84 @@
+# Shared build settings and the helpers every folder uses to declare its targets.
+
+set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports intrusive reference counting as use after free; the AddressSanitizer
+    # build checks real ones.
+    list(APPEND PROJECT_WARNINGS -Wno-use-after-free)
+endif()
+
+if(PROJECT_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(PROJECT_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(PROJECT_SANITIZE)
+    message(FATAL_ERROR "Unknown PROJECT_SANITIZE value '${PROJECT_SANITIZE}'")
+endif()
+
+# Assertions guard programming errors and stay on in every build type.
+foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
+    string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+    string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${config} "${CMAKE_C_FLAGS_${config}}")
+endforeach()
+
+# project_add_library(NAME SOURCES ... [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
+# One static library per namespace folder; headers are included as <folder/File.h>.
+function(project_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/source"
+                               "${CMAKE_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS} -Werror)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# project_add_test(NAME SOURCES ... DEPENDS libs... [LABELS labels...] [ENV VAR=value...])
+# A GoogleTest program whose cases CTest runs one by one.
+function(project_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS} -Werror)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main
+                          GTest::gmock)
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    include(GoogleTest)
+    set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENV})
+    set(props ENVIRONMENT "${env}")
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        PROPERTIES ${props}
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# project_add_fuzzer(NAME SOURCES ... DEPENDS libs... [CORPUS dir])
+# A libFuzzer target, built only with PROJECT_FUZZ, run by CTest for a bounded time.
+set(PROJECT_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under CTest")
+function(project_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPENDS" ${ARGN})
+    if(NOT PROJECT_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+    set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+    set(args -max_total_time=${PROJECT_FUZZ_SECONDS} -rss_limit_mb=4096 -print_final_stats=0)
+    if(ARG_CORPUS)
+        set(seed "${ARG_CORPUS}")
+    else()
+        set(seed "")
+    endif()
+    add_test(NAME fuzz.${name}
+             COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null
+                     sh -c "mkdir -p '${corpus}' && exec \"$0\" \"$@\" '${corpus}' ${seed}"
+                     $<TARGET_FILE:${name}> ${args})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+endfunction()

@@ -1,0 +1,79 @@
+// The three dependencies we build ourselves link, and our settings took effect.
+#include <gtest/gtest.h>
+
+#include <box2d/box2d.h>
+
+extern "C" {
+#include <7zCrc.h>
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <cstring>
+
+namespace {
+
+constexpr float kStep = 1.0f / 30.0f;
+
+struct World {
+    b2World world{b2Vec2(0.0f, 0.0f)};
+
+    b2Body* movingBody(float speed, float damping) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.linearVelocity.Set(speed, 0.0f);
+        def.linearDamping = damping;
+        b2Body* body = world.CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        body->CreateFixture(&circle, 1.0f);
+        return body;
+    }
+    void step() { world.Step(kStep, 8, 3); }
+};
+
+TEST(Box2D, BodyUnderHalfMetrePerSecondFallsAsleep) {
+    World w;
+    b2Body* slow = w.movingBody(0.3f, 0.0f);
+    b2Body* fast = w.movingBody(0.6f, 0.0f);
+    fast->SetTransform(b2Vec2(0.0f, 10.0f), 0.0f);
+    for (int i = 0; i < 30; ++i)
+        w.step();
+    EXPECT_FALSE(slow->IsAwake());
+    EXPECT_TRUE(fast->IsAwake());
+}
+
+TEST(Box2D, DampingUsesTheClampedForm) {
+    World w;
+    b2Body* body = w.movingBody(3.0f, 2.0f);
+    w.step();
+    const float expected = 3.0f * b2Clamp(1.0f - kStep * 2.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, expected);
+}
+
+TEST(Box2D, DampingOfOneHundredStopsABodyInOneStep) {
+    World w;
+    b2Body* body = w.movingBody(25.0f, 100.0f);
+    body->SetAngularDamping(100.0f);
+    body->SetAngularVelocity(4.0f);
+    w.step();
+    EXPECT_EQ(body->GetLinearVelocity().x, 0.0f);
+    EXPECT_EQ(body->GetAngularVelocity(), 0.0f);
+}
+
+TEST(Lua, RunsAChunk) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "return 1 + 2"), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 3);
+    lua_close(L);
+}
+
+TEST(LzmaSdk, ComputesTheStandardCrc) {
+    CrcGenerateTable();
+    const char* text = "123456789";
+    EXPECT_EQ(CrcCalc(text, std::strlen(text)), 0xCBF43926u);
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the main program, headless when there is
+# no display. Arguments are passed on to the program.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+"$root/tools/setup.sh"
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+mkdir -p build
+cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/default.configure.log 2>&1 ||
+    { cat build/default.configure.log; exit 1; }
+cmake --build build/default -j "$(nproc)" --target game
+exec build/default/tools/game/game "$@"
