@@ -22,7 +22,7 @@ TEST(Numeric, FloatToIntTruncatesSaturatesAndZeroesNan) {
                            {-1e10, INT32_MIN},
                            {2147483647.0, INT32_MAX},
                            {-2147483648.0, INT32_MIN},
-                           {INFINITY, INT32_MAX}};
+                           {std::numeric_limits<double>::infinity(), INT32_MAX}};
     for (const Case& c : kCases)
         EXPECT_EQ(lang::toInt32(c.in), c.out) << c.in;
     EXPECT_EQ(lang::toUint32(-1.0), 0u);
