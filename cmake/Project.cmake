@@ -46,15 +46,20 @@ function(project_add_test name)
                           GTest::gmock)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     include(GoogleTest)
-    set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENV})
-    set(props ENVIRONMENT "${env}")
-    if(ARG_LABELS)
-        list(APPEND props LABELS "${ARG_LABELS}")
-    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-        PROPERTIES ${props}
+        TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
+    # The environment and labels are set once the tests are known: a list-valued
+    # property does not survive being handed through gtest_discover_tests.
+    set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENV})
+    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${props_file}"
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "      ENVIRONMENT [==[${env}]==] LABELS [==[${ARG_LABELS}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()
 
 # project_add_fuzzer(NAME SOURCES ... DEPENDS libs... [CORPUS dir])
