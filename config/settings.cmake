@@ -1,0 +1,37 @@
+# Build settings the game reads. Each can be overridden when configuring, for example
+#   cmake -DCIPHER_BUNDLE_KEY=<64 hex digits> ...
+# The defaults are the keys of the project's own sample and test bundles. Keys are never
+# logged or printed by the program.
+
+set(CIPHER_BUNDLE_KEY "e74b725061f5fb38005ed75051dccebf56f6ea286e2ba590970e4d2ec72961f6"
+    CACHE STRING "AES-256 key of the data files in the bundle (64 hex digits)")
+set(CIPHER_SAVE_KEY "86071e15d2d5a13498129980174ae615fc8e9f2c6d2f8f7bc4c9cb51d5143626"
+    CACHE STRING "AES-256 key of the tables saved in the app-data folder (64 hex digits)")
+
+foreach(key CIPHER_BUNDLE_KEY CIPHER_SAVE_KEY)
+    if(NOT "${${key}}" MATCHES "^[0-9a-fA-F]+$")
+        message(FATAL_ERROR "${key} must be 64 hex digits")
+    endif()
+    string(LENGTH "${${key}}" length)
+    if(NOT length EQUAL 64)
+        message(FATAL_ERROR "${key} must be 64 hex digits")
+    endif()
+endforeach()
+
+# The keys reach the game as a generated header that fills each key one byte at a time,
+# so neither key is stored as one piece in the program.
+function(write_key_filler out_var name hex)
+    set(body "inline void ${name}(std::vector<uint8_t>& key) {\n    key.clear();\n")
+    foreach(i RANGE 0 62 2)
+        string(SUBSTRING "${hex}" ${i} 2 byte)
+        string(APPEND body "    key.push_back(0x${byte});\n")
+    endforeach()
+    string(APPEND body "}\n")
+    set(${out_var} "${body}" PARENT_SCOPE)
+endfunction()
+write_key_filler(bundle_filler fillBundleKey "${CIPHER_BUNDLE_KEY}")
+write_key_filler(save_filler fillSaveKey "${CIPHER_SAVE_KEY}")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/DataCipherKeys.h"
+     CONTENT "#pragma once\n// Generated from config/settings.cmake.\n#include <cstdint>\n#include <vector>\n\nnamespace cipher_keys {\n@bundle_filler@\n@save_filler@} // namespace cipher_keys\n"
+     @ONLY)
+include_directories("${CMAKE_BINARY_DIR}/generated")
