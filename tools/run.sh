@@ -9,5 +9,5 @@ export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 mkdir -p build
 cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/default.configure.log 2>&1 ||
     { cat build/default.configure.log; exit 1; }
-cmake --build build/default -j "$(nproc)" --target game
+cmake --build build/default -j "$(nproc)" --target game_runner
 exec build/default/tools/game/game "$@"
