@@ -5,10 +5,11 @@
 
 extern "C" {
 #include <7zCrc.h>
+}
+// The interpreter is compiled as C++; its headers give the API its linkage.
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
-}
 
 #include <cstring>
 
@@ -62,11 +63,26 @@ TEST(Box2D, DampingOfOneHundredStopsABodyInOneStep) {
     EXPECT_EQ(body->GetAngularVelocity(), 0.0f);
 }
 
-TEST(Lua, RunsAChunk) {
+TEST(Lua, RunsAChunkWithFloatNumbers) {
+    static_assert(sizeof(lua_Number) == sizeof(float));
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    ASSERT_EQ(luaL_dostring(L, "return 1 + 2"), 0);
-    EXPECT_EQ(lua_tonumber(L, -1), 3);
+    ASSERT_EQ(luaL_dostring(L, "return 1 + 2, 16777217, tostring(0.1)"), 0);
+    EXPECT_EQ(lua_tonumber(L, -3), 3.0f);
+    EXPECT_EQ(lua_tonumber(L, -2), 16777216.0f);
+    EXPECT_STREQ(lua_tostring(L, -1), "0.100000001");
+    lua_close(L);
+}
+
+TEST(Lua, ForeignExceptionPassesAProtectedCall) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_pushcfunction(L, [](lua_State*) -> int { throw 42; });
+    EXPECT_THROW(lua_pcall(L, 0, 0, 0), int);
+    EXPECT_EQ(lua_gettop(L), 0);
+    ASSERT_EQ(luaL_dostring(L, "return pcall(error, 'caught')"), 0);
+    EXPECT_FALSE(lua_toboolean(L, -2));
+    EXPECT_STREQ(lua_tostring(L, -1), "caught");
     lua_close(L);
 }
 
