@@ -1,0 +1,92 @@
+// The script face of the host itself: the application, the screen and the frame's time
+// scale.
+#include "GameAppSettings.h"
+#include "framework/App.h"
+#include "framework/OSInterface.h"
+#include "lang/Numeric.h"
+#include "natives/HostNative.h"
+#include "natives/NativeTables.h"
+
+namespace {
+
+// In the order the host registers them.
+constexpr HostNative kHostNatives[] = {
+    typedNative<&GameLua::requestExit>("requestExit"),
+    typedNative<&GameLua::captureMouse>("captureMouse"),
+    typedNative<&GameLua::isMouseCaptured>("isMouseCaptured"),
+    typedNative<&GameLua::setFullScreenMode>("setFullScreenMode"),
+    typedNative<&GameLua::setResolution>("setResolution"),
+    typedNative<&GameLua::isInFullScreenMode>("isInFullScreenMode"),
+    typedNative<&GameLua::getClipboardText>("getClipboardText"),
+    typedNative<&GameLua::setIsMultitouchMouseWheelSimulationEnabled>(
+        "setIsMultitouchMouseWheelSimulationEnabled"),
+    typedNative<&GameLua::doesMouseClickSetsTouchCount>("doesMouseClickSetsTouchCount"),
+    typedNative<&GameLua::enableSmoothZooming>("enableSmoothZooming"),
+    typedNative<&GameLua::setDeltaTimeMultiplier>("setDeltaTimeMultiplier"),
+    typedNative<&GameLua::getDeltaTimeMultiplier>("getDeltaTimeMultiplier"),
+    typedNative<&GameLua::goToTaskSwitcherLua>("goToTaskSwitcherLua"),
+    typedNative<&GameLua::setGameOn>("setGameOn"),
+};
+
+} // namespace
+
+void registerHostNatives(GameLua& host) {
+    host.addNatives(kHostNatives);
+}
+
+void GameLua::requestExit() {
+    m_app->quit(0);
+}
+
+void GameLua::captureMouse(bool capture) {
+    os().captureMouse(capture);
+}
+
+bool GameLua::isMouseCaptured() {
+    return os().isMouseCaptured();
+}
+
+void GameLua::setFullScreenMode(bool fullscreen) {
+    os().setFullscreen(fullscreen);
+}
+
+void GameLua::setResolution(float width, float height) {
+    os().setResolution(lang::toInt32(static_cast<double>(width)),
+                       lang::toInt32(static_cast<double>(height)));
+}
+
+bool GameLua::isInFullScreenMode() {
+    return os().isFullscreen();
+}
+
+std::string GameLua::getClipboardText() {
+    return std::string();
+}
+
+void GameLua::setIsMultitouchMouseWheelSimulationEnabled(bool enabled) {
+    if (auto* settings = dynamic_cast<GameAppSettings*>(m_app))
+        settings->setMultitouchWheelSimulation(enabled);
+}
+
+bool GameLua::doesMouseClickSetsTouchCount() {
+    return false;
+}
+
+void GameLua::enableSmoothZooming(bool enabled) {
+    if (auto* settings = dynamic_cast<GameAppSettings*>(m_app))
+        settings->setSmoothZooming(enabled);
+}
+
+void GameLua::setDeltaTimeMultiplier(float multiplier) {
+    m_deltaTimeMultiplier = multiplier;
+}
+
+float GameLua::getDeltaTimeMultiplier() {
+    return m_deltaTimeMultiplier;
+}
+
+void GameLua::goToTaskSwitcherLua() {}
+
+void GameLua::setGameOn(bool on) {
+    os().allowSleep(!on);
+}

@@ -1,0 +1,257 @@
+// Placeholders of the natives that are not built yet. Each is registered under its
+// Lua name and raises a script error naming itself. A native leaves this list when its
+// area's table takes it over.
+#include "lang/Format.h"
+#include "lang/throwError.h"
+#include "lua/LuaException.h"
+#include "natives/HostNative.h"
+#include "natives/NativeTables.h"
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+const char* const kPendingNatives[] = {
+    // Utilities
+    "print",
+    "GetDate",
+    "createDirectory",
+    "checkDirectory",
+    "throwException",
+    "printGlobals",
+    "setGameParameters",
+    "performBitwiseAnd",
+    "performBitwiseOr",
+    "getCurrentTime",
+    "getTimeDifference",
+    "getTimeDifferenceInSeconds",
+    "importJSONToLuaTable",
+    "exportLuaTableAsJSON",
+    "getJSONHash",
+    "GetJSONDiff",
+    "decodeBase64",
+    "setChannelCountLimit",
+    // Files
+    "saveLuaFile",
+    "savePersistentLuaFile",
+    "storePersistentData",
+    "checkForLuaFile",
+    "onLoadLuaFileFail",
+    "loadLuaFileToObject",
+    "loadLuaFile",
+    // Levels
+    "loadBlocksForEditing",
+    "loadLevel",
+    "loadPreviousLevel",
+    "saveLevel",
+    "saveLevelForReload",
+    // Physics objects
+    "clearShapesArray",
+    "addBoxToCompoundList",
+    "addPolygonToCompoundList",
+    "addLineToCompoundList",
+    "addCircleToCompoundList",
+    "setCompoundShapeLinearDamping",
+    "setCompoundShapeParameter",
+    "finalizeCompoundObject",
+    "createCompoundBodyFromTable",
+    "createBox",
+    "createCircle",
+    "createPolygon",
+    "createLineShape",
+    "clearVertices",
+    "addVertex",
+    "applyImpulse",
+    "applyForceNative",
+    "setPosition",
+    "setRotation",
+    "setSpriteRotation",
+    "setDecorationObjects",
+    "setPivotOffset",
+    "setScale",
+    "setVelocity",
+    "setAngularVelocity",
+    "getAngularVelocity",
+    "getVelocity",
+    "getLinearVelocity",
+    "setFixedRotation",
+    "setAngularDamping",
+    "setLinearDamping",
+    "setAsSensor",
+    "multiplyVelocity",
+    "setPhysicsSimulationScale",
+    "setPhysicsEnabled",
+    "isPhysicsEnabled",
+    "removeObject",
+    "setSprite",
+    "setVisible",
+    "setMaterial",
+    "setTexture",
+    "setTextureScale",
+    "setSleeping",
+    "setActive",
+    "setObjectParameter",
+    "setCollisionEnabled",
+    "setLevelLimits",
+    "setRecordVelocity",
+    "setRevertGravity",
+    // Joints
+    "createJoint",
+    "createJoints",
+    "destroyJoint",
+    "setJointParameters",
+    "removeJointsFromObject",
+    "setRevoluteJointSpeed",
+    "removeBreakableJointsFromObject",
+    "linkSensor",
+    "checkJointLimits",
+    // World queries
+    "getAngle",
+    "getIntersectingObjects",
+    "getRayCastedObjects",
+    "getWorldPoint",
+    "getLocalPoint",
+    // Gravity sensors
+    "setGravityForceMultiplier",
+    "getGravityForceMultiplier",
+    "setSensorMinimumAndMaximumForces",
+    "setSensorGravityMask",
+    "setObjectGravityCategory",
+    "setWorldGravity",
+    // Trajectory and aiming
+    "ClearSimulationTrajectory",
+    "updateShotTrajectoryTable",
+    "populateAimingAid",
+    "setSelectedShotDuringSimulation",
+    "enableAimingAid",
+    "getAimingTime",
+    "clearAimingAid",
+    "startNewTrajectory",
+    "addToTrajectory",
+    "addPuffToTrajectory",
+    "setNormalTrailSprite",
+    "setSpecialTrailSprite",
+    "setAimingAidSprite",
+    // Particles
+    "drawParticlesNative",
+    "drawMenuParticlesNative",
+    "updateMenuParticlesNative",
+    "setMenuParticlesScale",
+    "clearParticlesNative",
+    "enableInGameParticlesNative",
+    // Drawing
+    "setBGColor",
+    "getBGColor",
+    "drawRubberband",
+    "drawUITextNative",
+    "renderGravityVisualsNative",
+    "renderMaskedImageNative",
+    "drawString3D",
+    "drawSelectedTexturizedObject",
+    "drawRect",
+    "drawTexturedRect",
+    "setRenderState",
+    "drawGameNative",
+    "drawLayer",
+    "drawTexturedLine2D",
+    "drawLine2D",
+    "drawRectLines",
+    "drawCompoSprite",
+    "clipText",
+    "drawBoxNative",
+    // Themes
+    "createThemeSprite",
+    "removeThemeSprite",
+    "modifyThemeSprite",
+    "rotateThemeSprites",
+    "setThemeSprite",
+    "setThemeOffsetY",
+    "drawBackgroundNative",
+    "setTheme",
+    "drawForegroundNative",
+    "drawForeground",
+    "createThemeAnimation",
+    // Camera
+    "setTopLeft",
+    "setMaxWorldScale",
+    "setEditing",
+    "setWorldScale",
+    "resetMouseWheelScale",
+    "setStartingCameraValue",
+    "setCameraLimits",
+    // Platform services
+    "openTallowmereShop",
+    "checkForUpdates",
+    "callVersionUpdater",
+    "checkMainMenuAd",
+    "iapBuyItem",
+    "iapInitItemPurchase",
+    "iapGetItemCount",
+    "iapGetItemAt",
+    "iapSetItemDescription",
+    "iapRestoreItems",
+    "iapIsAllowed",
+    "logFlurryTimerEvent",
+    "native_startURLThread",
+    "addNotificationAfter",
+    "removeNotification",
+    "removeAllNotifications",
+    "setNotificationCallback",
+    "initGameCenter",
+    "getLeaderboardScoresForPlayers",
+    "getLeaderboardScoresForRange",
+    "showLeaderboards",
+    "showAchievements",
+    "postHighscore",
+    "unlockAchievement",
+    "setStat",
+    "setStatFloat",
+    "activateGameOverlayToStore",
+    "showBannerAd",
+    "hideBannerAd",
+    "requestBannerAd",
+    "showInterstitialAd",
+    "requestInterstitialAd",
+    "requestAndShowInterstitialAd",
+    "stopAds",
+    "showExpandableAd",
+    "requestExpandableAd",
+    "hideExpandableAd",
+    "checkInstalledAppsOnline",
+    "checkInstalledAppsOffline",
+    "logFlurryEvent",
+    "logFlurryEventWithParam",
+    "logFlurryEventWithParams",
+    "enableiAds",
+    "disableiAds",
+    "requestInterstitial",
+    "showInterstitial",
+    "playVideo",
+};
+
+template <std::size_t... I>
+constexpr std::array<HostNative, sizeof...(I)> placeholders(std::index_sequence<I...>) {
+    return {rawNative<&GameLua::notYetAvailable<I>>(kPendingNatives[I])...};
+}
+
+const std::array<HostNative, std::size(kPendingNatives)> kPlaceholders =
+    placeholders(std::make_index_sequence<std::size(kPendingNatives)>());
+
+} // namespace
+
+template <std::size_t I>
+int GameLua::notYetAvailable(lua::LuaState*) {
+    lang::throwError(
+        lua::LuaException(lang::Format("Native {0} is not yet available", kPendingNatives[I])));
+}
+
+std::span<const char* const> pendingNatives() {
+    return kPendingNatives;
+}
+
+void registerPendingNatives(GameLua& host) {
+    host.addNatives(kPlaceholders);
+}
