@@ -1,0 +1,3 @@
+#include "platform/EAGL/EAGLBackbuffer.h"
+
+unsigned int EAGLBackbufferFrameBuffer = 0;

@@ -1,0 +1,7 @@
+#include "platform/EAGL/EAGLDrawable.h"
+
+namespace eagl {
+
+EAGLDrawable::~EAGLDrawable() = default;
+
+} // namespace eagl
