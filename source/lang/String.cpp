@@ -94,13 +94,13 @@ std::string toUTF8string(const std::u32string& codepoints) {
     return out;
 }
 
-std::u16string toUTF16string(const std::string& text) {
+namespace {
+// Calls emit with each code point of UTF-8 text; bytes that do not decode are skipped.
+template <class Emit>
+void forEachUTF8Codepoint(const std::string& text, Emit emit) {
     const UTFConverter decoder(UTFConverter::UTF8);
-    const UTFConverter encoder(UTFConverter::UTF16);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = bytes + text.size();
-    std::u16string out;
-    const unsigned char* p = bytes;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
     while (p < end) {
         int consumed = 0;
         int codepoint = 0;
@@ -109,35 +109,32 @@ std::u16string toUTF16string(const std::string& text) {
             continue;
         }
         p += consumed;
+        emit(codepoint);
+    }
+}
+} // namespace
+
+std::u16string toUTF16string(const std::string& text) {
+    const UTFConverter encoder(UTFConverter::UTF16);
+    std::u16string out;
+    forEachUTF8Codepoint(text, [&](int codepoint) {
         unsigned char scratch[4];
         int written = 0;
-        if (encoder.encode(scratch, scratch + sizeof(scratch), written, codepoint)) {
-            for (int i = 0; i < written; i += 2) {
-                char16_t unit = 0;
-                std::memcpy(&unit, scratch + i, 2);
-                out.push_back(unit);
-            }
+        if (!encoder.encode(scratch, scratch + sizeof(scratch), written, codepoint))
+            return;
+        for (int i = 0; i < written; i += 2) {
+            char16_t unit = 0;
+            std::memcpy(&unit, scratch + i, 2);
+            out.push_back(unit);
         }
-    }
+    });
     return out;
 }
 
 std::u32string toUTF32string(const std::string& text) {
-    const UTFConverter decoder(UTFConverter::UTF8);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = bytes + text.size();
     std::u32string out;
-    const unsigned char* p = bytes;
-    while (p < end) {
-        int consumed = 0;
-        int codepoint = 0;
-        if (!decoder.decode(p, end, consumed, codepoint)) {
-            ++p;
-            continue;
-        }
-        p += consumed;
-        out.push_back(static_cast<char32_t>(codepoint));
-    }
+    forEachUTF8Codepoint(text,
+                         [&](int codepoint) { out.push_back(static_cast<char32_t>(codepoint)); });
     return out;
 }
 
