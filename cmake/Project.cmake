@@ -19,6 +19,12 @@ elseif(PROJECT_SANITIZE)
     message(FATAL_ERROR "Unknown PROJECT_SANITIZE value '${PROJECT_SANITIZE}'")
 endif()
 
+# With the fuzz targets on, every library carries coverage instrumentation, so the fuzzers
+# see the code they exercise and not only their own sources.
+if(PROJECT_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Assertions guard programming errors and stay on in every build type.
 foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
     string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
