@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps=${DEPS_DIR:-$root/third_party}
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format dpkg-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format dpkg-dev patch
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libmpg123-dev libcurl4-openssl-dev
   libcjson-dev libssl-dev openssl libopenal-dev libopenal1 libegl-dev libgles-dev libegl-mesa0
