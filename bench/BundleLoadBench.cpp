@@ -169,9 +169,14 @@ BENCHMARK(BM_OpensslAnd7zFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                m_msPerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // The mean of repetitions when there are any, else the single run.
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
+                m_msPerIteration[name] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && r.repetitions <= 1)
+                m_msPerIteration[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -189,11 +194,9 @@ public:
 private:
     std::map<std::string, double> m_msPerIteration;
 
-    double timeOf(const std::string& prefix) const {
-        for (const auto& [name, ms] : m_msPerIteration)
-            if (name.rfind(prefix, 0) == 0)
-                return ms;
-        return 0;
+    double timeOf(const std::string& name) const {
+        const auto it = m_msPerIteration.find(name);
+        return it == m_msPerIteration.end() ? 0 : it->second;
     }
 };
 

@@ -28,7 +28,10 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
                  gr::Context* context)
     : lua::LuaObject(lua), m_app(app), m_context(context), m_resources(resources),
       m_keyPressed(lua), m_keyReleased(lua), m_keyHold(lua), m_cursor(lua), m_multitouchSweep(lua),
-      m_multitouchZoom(lua), m_objectsTable(lua), m_clippedText(lua), m_blockTable(lua) {
+      m_multitouchZoom(lua), m_objectsTable(lua), m_clippedText(lua), m_blockTable(lua),
+      m_blockEditorTable(lua),
+      m_scriptFiles(*this, m_blockTable, m_blockEditorTable,
+                    [this](const std::string& name) { return m_app->path(name); }) {
     LANG_ASSERT(app && resources && context);
 
     // The natives in the order of the host table, each from its area's table.
@@ -77,10 +80,9 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     setTable("clippedText", m_clippedText);
     setTable("objects", m_objectsTable);
 
-    // Saved tables, empty until their files are read.
-    setTable("highscores", lua::LuaTable(lua));
-    setTable("settings", lua::LuaTable(lua));
-    setTable("bi_data", lua::LuaTable(lua));
+    resetPhysicsWorld(b2Vec2(0.f, 0.f), true);
+
+    m_savedTables.loadStartupTables(*this, m_loadFailNotes, analyticsEvents());
 
     setTable("blockTable", m_blockTable);
     m_blockTable.setTable("blocks", lua::LuaTable(lua));
@@ -94,8 +96,11 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
 }
 
 GameLua::~GameLua() {
+    m_savedTables.saveAtShutdown(*this);
     // The notification list outlives the host; leave it before going away.
     m_localNotifications->removeListener(this);
+    delete m_particles;
+    releaseWorld();
 }
 
 void GameLua::addNatives(std::span<const HostNative> natives) {

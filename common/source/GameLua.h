@@ -1,5 +1,11 @@
 #pragma once
 
+#include "AimStream.h"
+#include "AnalyticsEvents.h"
+#include "Particles.h"
+#include "SavedTables.h"
+#include "ScriptFileLoader.h"
+#include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
@@ -7,15 +13,24 @@
 #include "pf/LocalNotificationsListener.h"
 #include "pf/VideoPlayerObserver.h"
 
+#include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class AimStream;
+class Particles;
+class b2Body;
+class b2Joint;
+class b2World;
 
 namespace flurry {
 class Flurry;
@@ -99,6 +114,111 @@ public:
     void goToTaskSwitcherLua();
     void setGameOn(bool on);
 
+    // Loading scripts and tables from the bundle.
+    /// Runs the game-logic script in the host table, then its updateValues.
+    void compile(const std::string& fileName);
+    void loadLuaFile(const std::string& fileName, const std::string& tableName, bool intoBlockTable,
+                     bool asBlocks);
+    int loadLuaFileToObject(lua::LuaState* lua);
+    bool checkForLuaFile(const std::string& fileName);
+    void loadLuaFileToObjectEditor(const std::string& fileName, const std::string& key);
+    void onLoadLuaFileFail(const std::string& text);
+    /// Hands each note of loadFailNotes to the script's onLoadLuaFileFail, in order,
+    /// then empties the list.
+    void passLoadFailNotes();
+    /// "File Created:" plus the name of every saved file that could not be opened.
+    const std::vector<std::string>& loadFailNotes() const { return m_loadFailNotes; }
+
+    // Saved tables.
+    lua::LuaTable loadPersistentFile(const std::string& fileName);
+    /// Loads the three purchase files when the deviceModel global asks for them.
+    void loadPurchases();
+    void savePersistentLuaFile(const std::string& fileName, const std::string& tableName);
+    void saveLuaFile(const std::string& fileName, const std::string& tableName, bool encipher);
+    void storePersistentData();
+
+    // Block definitions.
+    /// Merges the groups of a table that loadLuaFile read into blockTable.blocks.
+    void addToBlocksTable(const lua::LuaTable& table);
+    void loadBlocksForEditing();
+
+    // The game world.
+    /// One named game object (RenderObjectData.h).
+    struct RenderObjectData;
+    using RenderObjectMap = std::map<std::string, RenderObjectData*>;
+    /// One entry of the joint lists.
+    struct jointData {
+        std::string name;
+        /// The names of the two objects.
+        std::string end1;
+        std::string end2;
+        /// The Box2D joint; null for links.
+        b2Joint* joint = nullptr;
+        /// The anchor convention of the joint's table.
+        int coordType = 0;
+    };
+    /// The level limits as setLevelLimits stored them.
+    struct LevelLimits {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
+    /// Replaces the physics world by a new empty one with the host as its contact
+    /// listener, contact filter and destruction listener. Records are not touched.
+    void resetPhysicsWorld(const b2Vec2& gravity, bool allowSleep);
+    b2World* world() const { return m_world; }
+    /// The body of the named object. An unknown name is logged and raises the script
+    /// error "Body not found!"; nothing is inserted.
+    b2Body* getBody(const std::string& name);
+    /// Takes a new record and enters it under its name. A record already under that
+    /// name stays with the host, reachable only through its body's fixtures.
+    void addRenderObject(RenderObjectData* record);
+    const RenderObjectMap& renderObjects() const { return m_renderObjects; }
+    LevelLimits levelLimits() const {
+        return {m_levelLimitLeft, m_levelLimitTop, m_levelLimitRight, m_levelLimitBottom};
+    }
+
+    // Natives of the world.
+    void setLevelLimits(float left, float top, float right, float bottom);
+    void setRecordVelocity(const std::string& name, bool on);
+    void setRevertGravity(const std::string& name, bool on);
+    void setPhysicsEnabled(bool on);
+
+    // The frame.
+    /// The frame step with dt in seconds: worker results, input tables, fixed physics
+    /// steps with their script hooks, pose interpolation, the object tables and the
+    /// script's update.
+    void update(float dt);
+    /// Runs the script's draw.
+    void draw();
+    /// Frame time not yet consumed by fixed physics steps.
+    float physicsAccumulator() const { return m_physicsAccumulator; }
+    /// The slot of each record's poseHistory that holds the newest pose.
+    int poseSlot() const { return m_poseSlot; }
+    /// The most fixed steps one frame runs; frame time beyond them is dropped.
+    static constexpr int kMaxPhysicsStepsPerFrame = 15;
+
+    // The tables the application publishes its input into.
+    lua::LuaTable& keyPressedTable() { return m_keyPressed; }
+    lua::LuaTable& keyReleasedTable() { return m_keyReleased; }
+    lua::LuaTable& keyHoldTable() { return m_keyHold; }
+    lua::LuaTable& cursorTable() { return m_cursor; }
+
+    // What the frame step calls in the themes and the gravity sensors.
+    /// Moves the theme layers' sprites by dt seconds.
+    void moveLayerSprites(float dt);
+    /// Applies the gravity sensor's force to the object.
+    void applySensorForceToObject(RenderObjectData* sensor, RenderObjectData* object);
+
+    // Worker results.
+    /// Takes the URL responses out under the URL mutex, then calls the script's
+    /// nativecallback_urlResponse (url, body) for each, in URL order.
+    void checkURLCallbacks();
+    /// The names of the listed games that this device can open; stores the list's ttl.
+    std::string determineInstalledApps(const std::string& text);
+
     /// Stands in for pendingNatives()[I] until it is built: raises a script error
     /// naming the native.
     template <std::size_t I>
@@ -131,6 +251,7 @@ private:
     lua::LuaTable m_objectsTable;
     lua::LuaTable m_clippedText;
     lua::LuaTable m_blockTable;
+    lua::LuaTable m_blockEditorTable;
 
     float m_deltaTimeMultiplier = 1.f;
     bool m_safeToQuit = false;
@@ -144,10 +265,74 @@ private:
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     int64_t m_timerStartMillis = 0;
 
+    bool m_levelLoading = false;
+    std::vector<std::string> m_loadFailNotes;
+
+    // The game world.
+    b2World* m_world = nullptr;
+    RenderObjectMap m_renderObjects;
+    RenderObjectMap m_inactiveProjectiles;
+    /// Records that a newer object of the same name took out of m_renderObjects.
+    std::vector<RenderObjectData*> m_unnamedRecords;
+    /// Draw key -> sheet key -> object names in creation order.
+    std::map<int, std::map<uintptr_t, std::vector<std::string>>> m_drawBatches;
+    std::vector<jointData> m_joints;
+    std::vector<jointData> m_links;
+    std::vector<jointData> m_jointsToDestroy;
+    int m_levelLimitLeft = 0;
+    int m_levelLimitTop = 0;
+    int m_levelLimitRight = 0;
+    int m_levelLimitBottom = 0;
+    /// The script's deadBlocks, once a level has been loaded.
+    lua::LuaTable m_deadBlocks;
+
+    // The frame step.
+    bool m_physicsEnabled = false;
+    float m_physicsAccumulator = 0.f;
+    int m_poseSlot = 0;
+    int m_rockRollingClip = -1;
+    int m_woodRollingClip = -1;
+    int m_lightRollingClip = -1;
+    Particles* m_particles = nullptr;
+    lang::Ptr<AimStream> m_aimStream;
+
+    // Worker results.
+    lang::Mutex m_urlMutex;
+    std::map<std::string, std::string> m_urlResponses;
+    std::string m_installedAppsJson;
+    int m_installedAppsTtl = 0;
+    std::atomic<bool> m_installedAppsReady{false};
+    std::string m_latestVersion;
+    std::string m_latestVersionUrl;
+    bool m_latestVersionReady = false;
+    bool m_pcUpdateCheckDone = false;
+    bool m_pcUpdateAvailable = false;
+    SavedTables m_savedTables;
+    ScriptFileLoader m_scriptFiles;
+
     /// The natives tables handed in during construction.
     std::vector<std::span<const HostNative>> m_nativeTables;
 
     framework::OSInterface& os() const;
+    /// Deletes the records and the physics world.
+    void releaseWorld();
+    /// The record of the name, or the log line and the error "Body not found!".
+    RenderObjectData& findRecord(const std::string& name);
+
+    // Parts of the frame step.
+    void startAudioIfEnabled();
+    void publishInput();
+    /// The fixed-step loop; returns the microseconds spent in the world's steps.
+    int64_t stepPhysics(float dt);
+    void interpolatePoses(float dt);
+    /// Refreshes the object tables; adds each material's loudest rolling volume.
+    void refreshObjects(float dt, float rollingVolumes[3]);
+    void refreshJointTables();
+    void driveRollingSounds(const float rollingVolumes[3]);
+    void handOverWorkerResults();
+    void destroyQueuedJoints();
+    /// The analytics events of the data-file loaders, sent while a session is attached.
+    AnalyticsEvents analyticsEvents();
     using NativeIndex = std::unordered_map<std::string_view, const HostNative*>;
     /// The entries of the tables handed in, by name; a name given twice is a
     /// programming error.

@@ -8,6 +8,7 @@
 #include "lua/LuaState.h"
 #include "natives/NativeOrder.h"
 #include "pf/LocalNotificationsImpl.h"
+#include "tests/io/std/RootFixture.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/RecordingOSInterface.h"
 
@@ -261,6 +262,14 @@ const std::set<std::string> kBuiltNatives = {
     "goToTaskSwitcherLua",
     "setGameOn",
     "resetTimer",
+    "saveLuaFile",
+    "savePersistentLuaFile",
+    "storePersistentData",
+    "checkForLuaFile",
+    "onLoadLuaFileFail",
+    "loadLuaFileToObject",
+    "loadLuaFile",
+    "loadBlocksForEditing",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
@@ -286,7 +295,8 @@ std::string messageOf(const lang::Throwable& e) {
     return e.getMessage().format();
 }
 
-class GameLuaTest : public ::testing::Test {
+// The host reads and writes its saved tables, so every test gets folders of its own.
+class GameLuaTest : public iotest::RootFixture {
 protected:
     lang::Ptr<lua::LuaState> m_lua = new lua::LuaState;
     lang::Ptr<testsupport::RecordingContext> m_context =
@@ -465,7 +475,9 @@ TEST_F(GameLuaTest, ZoomNativesReachTheGameApplication) {
                                         "smoothZooming true"}));
 }
 
-TEST(GameLuaPlainAppTest, ZoomNativesChangeNothingOnAnotherApplication) {
+class GameLuaPlainAppTest : public iotest::RootFixture {};
+
+TEST_F(GameLuaPlainAppTest, ZoomNativesChangeNothingOnAnotherApplication) {
     lang::Ptr<lua::LuaState> lua = new lua::LuaState;
     lang::Ptr<testsupport::RecordingContext> context = new testsupport::RecordingContext(8, 8);
     testsupport::RecordingOSInterface os;

@@ -1,16 +1,28 @@
 // The script face of loading and saving levels and the block definitions.
+#include "BlockDefinitions.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
-
-#include <array>
 
 namespace {
 
 // In the order the host registers them.
-constexpr std::array<HostNative, 0> kLevelNatives{};
+constexpr HostNative kLevelNatives[] = {
+    typedNative<&GameLua::loadBlocksForEditing>("loadBlocksForEditing"),
+};
 
 } // namespace
 
 void registerLevelNatives(GameLua& host) {
     host.addNatives(kLevelNatives);
+}
+
+void GameLua::addToBlocksTable(const lua::LuaTable& table) {
+    lua::LuaTable blocks = m_blockTable.getTable("blocks");
+    ::addToBlocksTable(blocks, table);
+}
+
+void GameLua::loadBlocksForEditing() {
+    m_levelLoading = true;
+    ::loadBlocksForEditing(*this, m_blockEditorTable, m_scriptFiles);
+    m_levelLoading = false;
 }

@@ -34,16 +34,7 @@ const char* const kPendingNatives[] = {
     "GetJSONDiff",
     "decodeBase64",
     "setChannelCountLimit",
-    // Files
-    "saveLuaFile",
-    "savePersistentLuaFile",
-    "storePersistentData",
-    "checkForLuaFile",
-    "onLoadLuaFileFail",
-    "loadLuaFileToObject",
-    "loadLuaFile",
     // Levels
-    "loadBlocksForEditing",
     "loadLevel",
     "loadPreviousLevel",
     "saveLevel",
