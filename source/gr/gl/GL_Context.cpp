@@ -6,7 +6,10 @@
 #include "gr/gl/GL_Error.h"
 #include "gr/gl/GL_Extensions.h"
 #include "gr/gl/GL_Functions.h"
+#include "gr/gl/GL_Image.h"
 #include "gr/gl/GL_Primitive.h"
+#include "gr/gl/GL_Shader.h"
+#include "gr/gl/GL_Shader_Default.h"
 #include "gr/gl/GL_Texture.h"
 #include "gr/gl/GL_createContext.h"
 #include "img/ImageReader.h"
@@ -61,7 +64,13 @@ Context* GL_createContext(int width, int height, Context::OrientationType orient
                           void (*present)()) {
     if (swapsSides(orientation))
         std::swap(width, height);
+#if GR_GL_API == 1
+    lang::Ptr<GL_Context> context = new GL_Context(width, height, orientation, present);
+    createShadersTemplates(context.ptr());
+    return detach(context);
+#else
     return new GL_Context(width, height, orientation, present);
+#endif
 }
 
 GL_Context::GL_Context(int width, int height, OrientationType orientation,
@@ -94,9 +103,11 @@ Shader* GL_Context::createShader(const std::string& name, int flags) {
 #else
     if (it != m_shaderTemplates.end())
         return it->second->clone();
+    // The first material of a key is read from its effect file and kept as the template.
     const std::string file = io::PathName(io::PathName(name).directory(), key + ".fx").path();
-    lang::throwError(
-        GraphicsException(lang::Format("Effect materials are not available: {0}", file)));
+    lang::Ptr<Shader> material = new GL_Shader(this, key, file, flags);
+    m_shaderTemplates[key] = material;
+    return material.ptr();
 #endif
 }
 
@@ -145,14 +156,39 @@ BaseTexture* GL_Context::createCubeTexture(const std::string&) {
     lang::throwError(GraphicsException(lang::Format("Cube textures not supported")));
 }
 
-Image* GL_Context::createImage(io::InputStream&, const std::string& name) {
-    lang::throwError(
-        GraphicsException(lang::Format("Images are not available in this context: {0}", name)));
+Image* GL_Context::createImage(io::InputStream& stream, const std::string& name) {
+    lang::Ptr<io::InputStream> in = new io::InputStream(stream);
+    lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
+    const int mipCount = reader->mipLevels() - 1;
+    lang::Ptr<Image> image = createImage(reader->surfaceWidth(), reader->surfaceHeight(),
+                                         mipCount, reader->format(), USAGE_STATIC);
+    Texture* texture = image->getTexture();
+    texture->setName(name);
+    const SurfaceFormat format = image->format();
+    lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", name.c_str(),
+                        reader->surfaceWidth(), reader->surfaceHeight(),
+                        reader->format().toString(), texture->width(), texture->height(),
+                        format.toString(), mipCount);
+    for (int level = 0; level <= mipCount; ++level) {
+        const int w = reader->surfaceWidth();
+        const int h = reader->surfaceHeight();
+        std::vector<uint8_t> buffer(size_t(format.getMemoryUsage(w, h)), 0);
+        const int pitch = format.getMemoryUsage(w, 1);
+        reader->readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
+        image->blt(0, 0, buffer.data(), pitch, level, w, h, format);
+        if (level > 0)
+            statistics().imageBytes += format.getMemoryUsage(w, h);
+    }
+    return detach(image);
 }
 
-Image* GL_Context::createImage(int w, int h, int, const SurfaceFormat& fmt, UsageFlags) {
-    lang::throwError(GraphicsException(lang::Format(
-        "Images are not available in this context: {0}x{1} {2}", w, h, fmt.toString())));
+Image* GL_Context::createImage(int w, int h, int mipLevels, const SurfaceFormat& fmt,
+                               UsageFlags usage) {
+    const SurfaceFormat format = convertToCompatibleSurfaceFormat(fmt);
+    GL_Image* image = new GL_Image(this, w, h, mipLevels, format, usage);
+    statistics().imageCount += 1;
+    statistics().imageBytes += format.getMemoryUsage(w, h);
+    return image;
 }
 
 Primitive* GL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& vf,
@@ -172,12 +208,6 @@ Primitive* GL_Context::getDynamicPrimitive(Primitive::PrimType type, const Verte
     m_dynamicPrimitives.push_back(primitive);
     return primitive.ptr();
 }
-
-// The batcher of this build takes no shapes, so lines, rectangles and circles draw
-// nothing.
-void GL_Context::drawLine2D(unsigned, int, int, int, int, int) {}
-void GL_Context::fillRect2D(unsigned, int, int, int, int) {}
-void GL_Context::fillCircle2D(unsigned, int, int, int) {}
 
 int GL_Context::targetHeight() const {
     return m_renderTarget ? m_renderTarget->height() : m_height;

@@ -108,6 +108,14 @@ public:
     void resetCachedState() override;
 
     GL_RenderBatcher& getBatcher() { return m_batcher; }
+    /// The 2D materials, created from the shader folder on first use and kept for the
+    /// context's life: textured sprites without and with blending, and the vertex-colour
+    /// materials of lines and filled shapes without and with blending. Creation errors
+    /// propagate, and a later call tries again.
+    Shader* getSpriteShader();
+    Shader* getSpriteAlphaShader();
+    Shader* getPlainShader();
+    Shader* getPlainAlphaShader();
     /// Forgets every listing of the texture (kept only while texture shadowing is on).
     void removeTexture(Texture* texture);
     /// Whether the driver lists the extension as a whole token.

@@ -5,6 +5,7 @@
 #include "gr/gl/GL_Error.h"
 #include "gr/gl/GL_Extensions.h"
 #include "gr/gl/GL_Functions.h"
+#include "gr/gl/GL_Shader_Platform.h"
 #include "gr/gl/GL_State.h"
 #include "lang/Assert.h"
 
@@ -56,9 +57,12 @@ GLenum glMode(Primitive::PrimType type) {
 }
 
 #if GR_GL_API == 2
-/// Where the current program takes the data type's attribute, or -1. The attribute
-/// variables are named after the data types.
+/// Where the program of the active material pass takes the data type's attribute, or
+/// -1. The attribute variables are named after the data types. A program that a pass
+/// put in use without a program object of the back end is asked directly.
 GLint attributeLocation(VertexFormat::DataType dt) {
+    if (const GL_Shader_Platform* program = GL_Shader_Platform::sm_currentPlatformShader)
+        return program->attributeLocation(dt);
     const GLuint program = GL_State::sm_current.m_program;
     if (program == 0)
         return -1;

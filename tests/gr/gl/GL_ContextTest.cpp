@@ -296,10 +296,10 @@ TEST_F(CONTEXT_TEST, UnsupportedFactoriesThrowTheirMessages) {
     }
 #if GR_GL_API == 1
     try {
-        m_context->createShader("shaders/sprite-alpha.fx", 0);
+        m_context->createShader("shaders/2d-sprite.fx", 0);
         FAIL();
     } catch (const GraphicsException& e) {
-        EXPECT_EQ(messageOf(e), "Shader template shaders/sprite-alpha.fx not found");
+        EXPECT_EQ(messageOf(e), "Shader template shaders/2d-sprite.fx not found");
     }
 #endif
 }

@@ -1,0 +1,14 @@
+technique Default
+{
+    pass P0
+    {
+        VertexShader = 2d-sprite-alpha-masked.vsh;
+        PixelShader = 2d-sprite-alpha-masked.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = TRUE;
+        BlendFuncSrc = SRC_ALPHA;
+        BlendFuncDst = ONE_MINUS_SRC_ALPHA;
+    }
+}

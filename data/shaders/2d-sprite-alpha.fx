@@ -1,0 +1,16 @@
+#define PREMULTIPLIED_ALPHA
+
+technique Default
+{
+    pass P0
+    {
+        VertexShader = 2d-sprite.vsh;
+        PixelShader = 2d-sprite.fsh;
+        EnableCulling = FALSE;
+        EnableDepthTest = FALSE;
+        EnableDepthMask = FALSE;
+        EnableBlending = TRUE;
+        BlendFuncSrc = ONE;
+        BlendFuncDst = ONE_MINUS_SRC_ALPHA;
+    }
+}
