@@ -35,3 +35,25 @@ file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/DataCipherKeys.h"
      CONTENT "#pragma once\n// Generated from config/settings.cmake.\n#include <cstdint>\n#include <vector>\n\nnamespace cipher_keys {\n@bundle_filler@\n@save_filler@} // namespace cipher_keys\n"
      @ONLY)
 include_directories("${CMAKE_BINARY_DIR}/generated")
+
+# The application's analytics key: 20 upper-case letters and digits. The default is the
+# key of the project's own sample build. Like the cipher keys it reaches the game one
+# character at a time and is never logged.
+set(ANALYTICS_KEY "SAMPLEANALYTICSKEY00"
+    CACHE STRING "Analytics key of the application (20 upper-case letters and digits)")
+if(NOT "${ANALYTICS_KEY}" MATCHES "^[A-Z0-9]+$")
+    message(FATAL_ERROR "ANALYTICS_KEY must be 20 upper-case letters and digits")
+endif()
+string(LENGTH "${ANALYTICS_KEY}" length)
+if(NOT length EQUAL 20)
+    message(FATAL_ERROR "ANALYTICS_KEY must be 20 upper-case letters and digits")
+endif()
+set(analytics_filler "inline void fillAnalyticsKey(std::string& key) {\n    key.clear();\n")
+foreach(i RANGE 0 19)
+    string(SUBSTRING "${ANALYTICS_KEY}" ${i} 1 character)
+    string(APPEND analytics_filler "    key.push_back('${character}');\n")
+endforeach()
+string(APPEND analytics_filler "}\n")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/AnalyticsKeys.h"
+     CONTENT "#pragma once\n// Generated from config/settings.cmake.\n#include <string>\n\nnamespace analytics_keys {\n@analytics_filler@} // namespace analytics_keys\n"
+     @ONLY)

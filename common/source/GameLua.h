@@ -290,9 +290,6 @@ private:
     bool m_physicsEnabled = false;
     float m_physicsAccumulator = 0.f;
     int m_poseSlot = 0;
-    int m_rockRollingClip = -1;
-    int m_woodRollingClip = -1;
-    int m_lightRollingClip = -1;
     Particles* m_particles = nullptr;
     lang::Ptr<AimStream> m_aimStream;
 

@@ -270,6 +270,10 @@ const std::set<std::string> kBuiltNatives = {
     "loadLuaFileToObject",
     "loadLuaFile",
     "loadBlocksForEditing",
+    "setPhysicsEnabled",
+    "setLevelLimits",
+    "setRecordVelocity",
+    "setRevertGravity",
 };
 
 class TestApp : public framework::App, public GameAppSettings {

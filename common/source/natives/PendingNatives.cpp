@@ -74,7 +74,6 @@ const char* const kPendingNatives[] = {
     "setAsSensor",
     "multiplyVelocity",
     "setPhysicsSimulationScale",
-    "setPhysicsEnabled",
     "isPhysicsEnabled",
     "removeObject",
     "setSprite",
@@ -86,9 +85,6 @@ const char* const kPendingNatives[] = {
     "setActive",
     "setObjectParameter",
     "setCollisionEnabled",
-    "setLevelLimits",
-    "setRecordVelocity",
-    "setRevertGravity",
     // Joints
     "createJoint",
     "createJoints",

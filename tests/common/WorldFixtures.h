@@ -1,0 +1,121 @@
+#pragma once
+
+// A script host over a recording context, with the game-logic callbacks of a test's
+// script and objects made directly in its physics world.
+
+#include "GameLua.h"
+#include "RenderObjectData.h"
+#include "framework/App.h"
+#include "game/Resources.h"
+#include "io/ByteArrayInputStream.h"
+#include "lua/LuaException.h"
+#include "lua/LuaState.h"
+#include "tests/io/std/RootFixture.h"
+#include "tests/support/RecordingContext.h"
+#include "tests/support/RecordingOSInterface.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace worldtest {
+
+class PlainApp : public framework::App {
+public:
+    explicit PlainApp(framework::OSInterface* os) : App(os) {}
+    void update(float, gr::Context*, int) override {}
+};
+
+/// A host whose scripts record what the frame step calls in the string trace: "A" for
+/// applyForcesAtPhysicsStep, "R" for removeBlocks, "C" for clearLuaForceFunctions and
+/// "U" for update, which also keeps its two arguments.
+class HostFixture : public iotest::RootFixture {
+protected:
+    lang::Ptr<lua::LuaState> m_lua = new lua::LuaState;
+    lang::Ptr<testsupport::RecordingContext> m_context =
+        new testsupport::RecordingContext(1024, 768);
+    testsupport::RecordingOSInterface m_os;
+    PlainApp m_app{&m_os};
+    game::Resources m_resources{m_context.ptr()};
+    lang::Ptr<GameLua> m_host = new GameLua(&m_app, &m_resources, m_lua.ptr(), m_context.ptr());
+
+    HostFixture() {
+        run("trace = ''\n"
+            "function applyForcesAtPhysicsStep() trace = trace .. 'A' end\n"
+            "function removeBlocks() trace = trace .. 'R' end\n"
+            "function clearLuaForceFunctions() trace = trace .. 'C' end\n"
+            "function update(scaled, raw) trace = trace .. 'U'; scaledDt = scaled; rawDt = raw "
+            "end\n"
+            "objects.world = {}\n");
+    }
+
+    /// Runs Lua text with the host table as its environment, as the game logic runs.
+    void run(const std::string& text) {
+        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+        m_lua->compile(in, "test", m_host.ptr());
+    }
+
+    std::string trace() { return m_host->getString("trace"); }
+    void clearTrace() { m_host->setString("trace", ""); }
+
+    /// A dynamic unit box (or a static one) at (x, y) with its record and world[name],
+    /// made as the object creators make them.
+    GameLua::RenderObjectData& addBox(const std::string& name, float x, float y,
+                                      bool dynamic = true) {
+        b2BodyDef def;
+        def.type = dynamic ? b2_dynamicBody : b2_staticBody;
+        def.position.Set(x, y);
+        b2Body* body = m_host->world()->CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        return addRecord(name, body, box);
+    }
+
+    /// A dynamic circle of the radius at (x, y).
+    GameLua::RenderObjectData& addCircle(const std::string& name, float x, float y, float radius) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(x, y);
+        b2Body* body = m_host->world()->CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = radius;
+        GameLua::RenderObjectData& record = addRecord(name, body, circle);
+        record.radius = radius;
+        record.isCircle = true;
+        return record;
+    }
+
+    lua::LuaTable worldEntry(const std::string& name) {
+        return m_host->getTable("objects").getTable("world").getTable(name);
+    }
+
+private:
+    GameLua::RenderObjectData& addRecord(const std::string& name, b2Body* body,
+                                         const b2Shape& shape) {
+        auto* record = new GameLua::RenderObjectData;
+        b2FixtureDef fixture;
+        fixture.shape = &shape;
+        fixture.density = 1.f;
+        fixture.userData.pointer = reinterpret_cast<uintptr_t>(record);
+        body->CreateFixture(&fixture);
+        body->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
+        record->name = name;
+        record->body = body;
+        record->drawX = body->GetPosition().x;
+        record->drawY = body->GetPosition().y;
+        for (GameLua::RenderObjectData::Pose& pose : record->poseHistory)
+            pose = {record->drawX, record->drawY, 0.f};
+        record->luaTable = lua::LuaTable(m_lua.ptr());
+        m_host->getTable("objects").getTable("world").setTable(name, record->luaTable);
+        m_host->addRenderObject(record);
+        return *record;
+    }
+};
+
+} // namespace worldtest
