@@ -8,6 +8,18 @@
 
 namespace gr::GR_GL_NAMESPACE {
 
+namespace {
+// Records value in its cache slot and applies it to GL, unless the slot holds it already.
+template <class T, class Apply>
+void updateCached(T& slot, const T& value, bool force, const char* call, Apply apply) {
+    if (!force && slot == value)
+        return;
+    slot = value;
+    apply();
+    checkGLError(call);
+}
+} // namespace
+
 // IDENTITY is defined first: the default record copies it into every matrix slot.
 const math::float4x4 GL_State::IDENTITY(1.f);
 GL_State GL_State::sm_current;
@@ -131,30 +143,19 @@ void GL_State::disable(GLenum cap) {
 void GL_State::activeTexture(GLenum texture, bool force) {
     LANG_ASSERT(texture - GL_TEXTURE0 <
                 sizeof(sm_current.m_bindedTexture) / sizeof(sm_current.m_bindedTexture[0]));
-    if (!force && sm_current.m_activeTexture == texture)
-        return;
-    sm_current.m_activeTexture = texture;
-    gl.ActiveTexture(texture);
-    checkGLError("activeTexture");
+    updateCached(sm_current.m_activeTexture, texture, force, "activeTexture",
+                 [&] { gl.ActiveTexture(texture); });
 }
 
 void GL_State::bindTexture(GLenum target, GLuint texture, bool force) {
-    GLuint& bound = sm_current.m_bindedTexture[sm_current.m_activeTexture - GL_TEXTURE0];
-    if (!force && bound == texture)
-        return;
-    bound = texture;
-    gl.BindTexture(target, texture);
-    checkGLError("bindTexture");
+    updateCached(sm_current.m_bindedTexture[sm_current.m_activeTexture - GL_TEXTURE0], texture,
+                 force, "bindTexture", [&] { gl.BindTexture(target, texture); });
 }
 
 void GL_State::bindBuffer(GLenum target, GLuint buffer) {
     GLuint& bound =
         target == GL_ARRAY_BUFFER ? sm_current.m_arrayBuffer : sm_current.m_elementArrayBuffer;
-    if (bound == buffer)
-        return;
-    bound = buffer;
-    gl.BindBuffer(target, buffer);
-    checkGLError("bindBuffer");
+    updateCached(bound, buffer, false, "bindBuffer", [&] { gl.BindBuffer(target, buffer); });
 }
 
 void GL_State::blendFunc(GLenum src, GLenum dst, bool force) {
@@ -167,43 +168,24 @@ void GL_State::blendFunc(GLenum src, GLenum dst, bool force) {
 }
 
 void GL_State::depthFunc(GLenum func, bool force) {
-    if (!force && sm_current.m_depthFunc == func)
-        return;
-    sm_current.m_depthFunc = func;
-    gl.DepthFunc(func);
-    checkGLError("depthFunc");
+    updateCached(sm_current.m_depthFunc, func, force, "depthFunc", [&] { gl.DepthFunc(func); });
 }
 
 void GL_State::depthMask(bool flag, bool force) {
-    if (!force && sm_current.m_depthMask == flag)
-        return;
-    sm_current.m_depthMask = flag;
-    gl.DepthMask(flag ? GL_TRUE : GL_FALSE);
-    checkGLError("depthMask");
+    updateCached(sm_current.m_depthMask, flag, force, "depthMask",
+                 [&] { gl.DepthMask(flag ? GL_TRUE : GL_FALSE); });
 }
 
 void GL_State::cullFace(GLenum mode, bool force) {
-    if (!force && sm_current.m_cullFace == mode)
-        return;
-    sm_current.m_cullFace = mode;
-    gl.CullFace(mode);
-    checkGLError("cullFace");
+    updateCached(sm_current.m_cullFace, mode, force, "cullFace", [&] { gl.CullFace(mode); });
 }
 
 void GL_State::frontFace(GLenum mode, bool force) {
-    if (!force && sm_current.m_frontFace == mode)
-        return;
-    sm_current.m_frontFace = mode;
-    gl.FrontFace(mode);
-    checkGLError("frontFace");
+    updateCached(sm_current.m_frontFace, mode, force, "frontFace", [&] { gl.FrontFace(mode); });
 }
 
 void GL_State::lineWidth(float width, bool force) {
-    if (!force && sm_current.m_lineWidth == width)
-        return;
-    sm_current.m_lineWidth = width;
-    gl.LineWidth(width);
-    checkGLError("lineWidth");
+    updateCached(sm_current.m_lineWidth, width, force, "lineWidth", [&] { gl.LineWidth(width); });
 }
 
 void GL_State::clearColor(float r, float g, float b, float a, bool force) {
@@ -219,12 +201,8 @@ void GL_State::clearColor(float r, float g, float b, float a, bool force) {
 }
 
 void GL_State::viewport(int x, int y, int width, int height) {
-    const Rect rect(x, y, x + width, y + height);
-    if (sm_current.m_viewport == rect)
-        return;
-    sm_current.m_viewport = rect;
-    gl.Viewport(x, y, width, height);
-    checkGLError("viewport");
+    updateCached(sm_current.m_viewport, Rect(x, y, x + width, y + height), false, "viewport",
+                 [&] { gl.Viewport(x, y, width, height); });
 }
 
 void GL_State::scissor(int x, int y, int width, int height) {
@@ -240,11 +218,8 @@ void GL_State::scissor(int x, int y, int width, int height) {
 #if GR_GL_API == 1
 
 void GL_State::clientActiveTexture(GLenum texture, bool force) {
-    if (!force && sm_current.m_clientActiveTexture == texture)
-        return;
-    sm_current.m_clientActiveTexture = texture;
-    gl.ClientActiveTexture(texture);
-    checkGLError("clientActiveTexture");
+    updateCached(sm_current.m_clientActiveTexture, texture, force, "clientActiveTexture",
+                 [&] { gl.ClientActiveTexture(texture); });
 }
 
 void GL_State::setMatrixMode(GLenum mode) {
@@ -311,19 +286,13 @@ void GL_State::disableClientState(GLenum array) {
 #else
 
 void GL_State::blendEquation(GLenum mode, bool force) {
-    if (!force && sm_current.m_blendEquation == mode)
-        return;
-    sm_current.m_blendEquation = mode;
-    gl.BlendEquation(mode);
-    checkGLError("blendEquation");
+    updateCached(sm_current.m_blendEquation, mode, force, "blendEquation",
+                 [&] { gl.BlendEquation(mode); });
 }
 
 void GL_State::useProgram(GLuint program, bool force) {
-    if (!force && sm_current.m_program == program)
-        return;
-    sm_current.m_program = program;
-    gl.UseProgram(program);
-    checkGLError("useProgram");
+    updateCached(sm_current.m_program, program, force, "useProgram",
+                 [&] { gl.UseProgram(program); });
 }
 
 #endif
