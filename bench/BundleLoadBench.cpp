@@ -1,6 +1,7 @@
 // Loading a 1 MB Lua table file from the bundle (read, decipher, 7z, compile, run),
 // against the floor of the same work done by `openssl enc -d` and `7z x` in the same run.
 #include "DataCipher.h"
+#include "Program.h"
 #include "ScriptFileLoader.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/detail/Roots.h"
@@ -8,14 +9,11 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
+#include "util/Base16.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -25,44 +23,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 int run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string sevenZip() {
-    for (const char* name : {"7z", "7zz"})
-        if (run({name, "i"}) == 0)
-            return name;
-    return "";
+    return program::run(args);
 }
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
+    return util::Base16::encode(std::string(bytes.begin(), bytes.end()));
 }
 
 /// About 1 MB of block definitions in groups of a thousand, as Lua table text.
@@ -90,7 +60,7 @@ public:
         m_dir = pattern;
         fs::create_directories(m_dir / "bundle");
         std::ofstream(m_dir / "table.lua") << tableText();
-        m_sevenZip = sevenZip();
+        m_sevenZip = program::sevenZip();
         LANG_ASSERT(!m_sevenZip.empty());
         LANG_ASSERT(run({m_sevenZip, "a", "-t7z", "-bd", "-spd", "--", archive(),
                          (m_dir / "table.lua").string()}) == 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Program.h"
 #include "TestFiles.h"
 
 #include <algorithm>
@@ -18,70 +19,18 @@ namespace archivetest {
 /// Bytes as the archive tests hold them: file contents, whole archives.
 using Bytes = std::string;
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
+using CommandResult = program::Captured;
 
 /// Runs argv[0] from PATH in dir, with standard output and error captured together.
 /// The tools read and write names as UTF-8 whatever the test's own locale.
 inline CommandResult run(const std::vector<std::string>& argv, const std::string& dir) {
-    CommandResult result;
-    if (argv.empty())
-        return result;
-    std::vector<std::string> env = {"LC_ALL=C.UTF-8"};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("LC_ALL=", 0) != 0)
-            env.emplace_back(*e);
-    std::vector<std::string> args = argv;
-    std::vector<char*> envp;
-    std::vector<char*> argp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    for (std::string& a : args)
-        argp.push_back(a.data());
-    envp.push_back(nullptr);
-    argp.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0)
-        return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(dir.c_str()) == 0)
-            execvpe(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[4096];
-    for (ssize_t got; pid > 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.output.append(buffer, static_cast<size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    return result;
+    program::Options options;
+    options.directory = dir;
+    options.environment = {"LC_ALL=C.UTF-8"};
+    return program::capture(argv, options);
 }
 
-/// The 7-Zip command on PATH: "7z", or "7zz" as Debian 12 names it; empty if neither.
-inline std::string sevenZip() {
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "";
-    for (const char* name : {"7z", "7zz"}) {
-        for (size_t start = 0; start <= dirs.size();) {
-            const size_t end = std::min(dirs.find(':', start), dirs.size());
-            const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-            if (access(candidate.c_str(), X_OK) == 0)
-                return name;
-            start = end + 1;
-        }
-    }
-    return "";
-}
+using program::sevenZip;
 
 /// Deterministic bytes that look like machine code: x86 calls and jumps (E8, E9) and
 /// ARM branch-with-link words between pseudo-random bytes, so branch filters change

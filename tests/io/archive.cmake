@@ -33,3 +33,4 @@ project_add_fuzzer(archive_fuzzer
 if(TARGET archive_fuzzer)
     add_dependencies(archive_fuzzer archive_fuzzer_seeds)
 endif()
+target_link_libraries(io_tests PRIVATE program_support)

@@ -2,7 +2,7 @@
 
 #include "BundleDataFile.h"
 #include "DataCipher.h"
-#include "ProgramRunner.h"
+#include "Program.h"
 #include "io/ZipEntryInputStream.h"
 #include "io/ZipFileInputStream.h"
 #include "lang/Exception.h"
@@ -104,7 +104,7 @@ std::vector<char> streamText(io::InputStream& in) {
 
 void pack(const std::string& luaFile, const std::string& bundleFile) {
     readFile(luaFile);
-    const std::string sevenZip = findProgram({"7z", "7zz"});
+    const std::string sevenZip = program::sevenZip();
     if (sevenZip.empty())
         fail("7-Zip ({0} or 7zz) is not installed", "7z");
 
@@ -113,7 +113,9 @@ void pack(const std::string& luaFile, const std::string& bundleFile) {
     // An absolute path makes 7-Zip store the file under its own name alone; "--" and
     // -spd keep a name from being read as a switch, a list file or a wildcard.
     const std::string source = fs::absolute(luaFile).string();
-    if (runProgram({sevenZip, "a", "-t7z", "-bd", "-spd", "--", archive, source}) != 0)
+    program::Options options;
+    options.error = program::Options::kInherit;
+    if (program::run({sevenZip, "a", "-t7z", "-bd", "-spd", "--", archive, source}, options) != 0)
         fail("7-Zip could not pack {0}", luaFile);
 
     Bytes ciphertext;
