@@ -106,6 +106,10 @@ GL_FUNCTION(void, VertexAttribPointer,
             (index, size, type, normalized, stride, pointer))
 #endif
 
+// The materials' entry points: fixed-function colour, lights and texture environment in
+// OpenGL ES 1.1; shaders, programs and uniforms in 2.0.
+#include "gr/gl/GL_MaterialFunctionList.h"
+
 #ifdef GL_FUNCTION_LIST_DEFINED_FBO
 #undef GL_FUNCTION_FBO
 #undef GL_FUNCTION_LIST_DEFINED_FBO

@@ -1,6 +1,5 @@
-// The GL entry points that only the materials call, one line each, for X-macro
-// expansion: GL_FUNCTION(result, Name, (parameters), (arguments)), loaded as "glName".
-// The includer defines GL_FUNCTION. No include guard: each expansion includes it again.
+// The GL entry points that only the materials call, part of the back end's function list
+// (GL_FunctionList.h includes this file). No include guard: each expansion includes it again.
 
 #if GR_GL_API == 1
 GL_FUNCTION(void, Color4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),

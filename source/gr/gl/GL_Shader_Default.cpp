@@ -4,7 +4,7 @@
 
 #include "gr/gl/GL_Context.h"
 #include "gr/gl/GL_Error.h"
-#include "gr/gl/GL_MaterialFunctions.h"
+#include "gr/gl/GL_Functions.h"
 #include "gr/gl/GL_State.h"
 #include "gr/gl/GL_TextureObject.h"
 #include "lang/Assert.h"
@@ -27,7 +27,7 @@ const float* floats(const math::float4& v) {
 
 GL_Shader_Default::GL_Shader_Default(GL_Context* context, const std::string& name, int flags)
     : m_shared(new Shared(context, flags)), m_name(name) {
-    loadMaterialFunctions();
+    loadGLFunctions();
 }
 
 GL_Shader_Default::GL_Shader_Default(const GL_Shader_Default& other)
@@ -118,9 +118,9 @@ void GL_Shader_Default::applyColor() const {
     const float m = premultiplied ? k : 1.f;
     if (m_shared->m_flags & SHADER_DIFFUSE) {
         GL_State::enable(GL_COLOR_MATERIAL);
-        glMaterial.Color4f(m_diffuse.x * m, m_diffuse.y * m, m_diffuse.z * m, m_diffuse.w * k);
+        gl.Color4f(m_diffuse.x * m, m_diffuse.y * m, m_diffuse.z * m, m_diffuse.w * k);
     } else {
-        glMaterial.Color4f(m, m, m, k);
+        gl.Color4f(m, m, m, k);
         GL_State::disable(GL_COLOR_MATERIAL);
     }
     checkGLError("color4f");
@@ -142,10 +142,10 @@ void GL_Shader_Default::applyTextures() const {
     if (textured && m_secondMap) {
         GL_State::enable(GL_TEXTURE_2D);
         GL_State::bindTexture(GL_TEXTURE_2D, glTextureObject(m_secondMap));
-        glMaterial.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glMaterial.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-        glMaterial.TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
-        glMaterial.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
         checkGLError("texEnvi");
     } else {
         GL_State::bindTexture(GL_TEXTURE_2D, 0);
@@ -164,12 +164,12 @@ void GL_Shader_Default::applyLighting() const {
     // The light position is taken in view space.
     m_shared->m_context->applyViewMatrix();
     const math::float4 black(0.f, 0.f, 0.f, 0.f);
-    glMaterial.Lightfv(GL_LIGHT0, GL_POSITION, floats(m_lightPosition));
-    glMaterial.Lightfv(GL_LIGHT0, GL_AMBIENT, floats(m_ambient));
-    glMaterial.Lightfv(GL_LIGHT0, GL_DIFFUSE, floats(m_lightColor));
-    glMaterial.Lightfv(GL_LIGHT0, GL_SPECULAR, floats(black));
+    gl.Lightfv(GL_LIGHT0, GL_POSITION, floats(m_lightPosition));
+    gl.Lightfv(GL_LIGHT0, GL_AMBIENT, floats(m_ambient));
+    gl.Lightfv(GL_LIGHT0, GL_DIFFUSE, floats(m_lightColor));
+    gl.Lightfv(GL_LIGHT0, GL_SPECULAR, floats(black));
     checkGLError("lightfv");
-    glMaterial.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, floats(m_specular));
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, floats(m_specular));
     checkGLError("materialfv");
 }
 

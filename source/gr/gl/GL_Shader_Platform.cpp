@@ -5,7 +5,6 @@
 #include "gr/GraphicsException.h"
 #include "gr/gl/GL_Error.h"
 #include "gr/gl/GL_Functions.h"
-#include "gr/gl/GL_MaterialFunctions.h"
 #include "gr/gl/GL_State.h"
 #include "gr/gl/GL_TextureObject.h"
 #include "lang/Assert.h"
@@ -26,17 +25,17 @@ constexpr int UNIFORM_NAME_BUFFER = 32;
 std::string infoLog(GLuint object, bool program) {
     GLint length = 0;
     if (program)
-        glMaterial.GetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+        gl.GetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
     else
-        glMaterial.GetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+        gl.GetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     checkGLError(program ? "getProgramiv" : "getShaderiv");
     if (length <= 0)
         return std::string();
     std::vector<char> log(size_t(length), 0);
     if (program)
-        glMaterial.GetProgramInfoLog(object, length, nullptr, log.data());
+        gl.GetProgramInfoLog(object, length, nullptr, log.data());
     else
-        glMaterial.GetShaderInfoLog(object, length, nullptr, log.data());
+        gl.GetShaderInfoLog(object, length, nullptr, log.data());
     checkGLError(program ? "getProgramInfoLog" : "getShaderInfoLog");
     log.back() = 0;
     return std::string(log.data());
@@ -44,21 +43,21 @@ std::string infoLog(GLuint object, bool program) {
 
 GLuint compile(GLenum type, const std::vector<char>& source, const std::string& path,
                const char* failure) {
-    loadMaterialFunctions();
-    const GLuint shader = glMaterial.CreateShader(type);
+    loadGLFunctions();
+    const GLuint shader = gl.CreateShader(type);
     checkGLError("createShader");
     const GLchar* text = source.data();
     const GLint length = source.empty() ? 0 : GLint(source.size() - 1);
-    glMaterial.ShaderSource(shader, 1, &text, &length);
+    gl.ShaderSource(shader, 1, &text, &length);
     checkGLError("shaderSource");
-    glMaterial.CompileShader(shader);
+    gl.CompileShader(shader);
     checkGLError("compileShader");
     GLint compiled = GL_FALSE;
-    glMaterial.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     checkGLError("getShaderiv");
     if (compiled != GL_TRUE) {
         const std::string log = infoLog(shader, false);
-        glMaterial.DeleteShader(shader);
+        gl.DeleteShader(shader);
         checkGLError("deleteShader");
         lang::throwError(GraphicsException(lang::Format(failure, path, log)));
     }
@@ -71,18 +70,18 @@ GL_Shader_Platform::~GL_Shader_Platform() {
     if (sm_currentPlatformShader == this)
         sm_currentPlatformShader = nullptr;
     if (m_vertexShader) {
-        glMaterial.DeleteShader(m_vertexShader);
+        gl.DeleteShader(m_vertexShader);
         checkGLError("deleteShader");
     }
     if (m_pixelShader) {
-        glMaterial.DeleteShader(m_pixelShader);
+        gl.DeleteShader(m_pixelShader);
         checkGLError("deleteShader");
     }
     if (m_programObject) {
         // The cache must not go on believing a deleted program is in use.
         if (GL_State::sm_current.m_program == m_programObject)
             GL_State::useProgram(0);
-        glMaterial.DeleteProgram(m_programObject);
+        gl.DeleteProgram(m_programObject);
         checkGLError("deleteProgram");
     }
 }
@@ -100,7 +99,7 @@ GLuint GL_Shader_Platform::compilePixelShader(const std::vector<char>& source,
 
 void GL_Shader_Platform::setVertexShader(GLuint shader) {
     if (m_vertexShader) {
-        glMaterial.DeleteShader(shader);
+        gl.DeleteShader(shader);
         checkGLError("deleteShader");
         lang::throwError(
             GraphicsException(lang::Format("Resetting vertex shader not implemented!")));
@@ -110,7 +109,7 @@ void GL_Shader_Platform::setVertexShader(GLuint shader) {
 
 void GL_Shader_Platform::setPixelShader(GLuint shader) {
     if (m_pixelShader) {
-        glMaterial.DeleteShader(shader);
+        gl.DeleteShader(shader);
         checkGLError("deleteShader");
         lang::throwError(
             GraphicsException(lang::Format("Resetting pixel shader not implemented!")));
@@ -119,25 +118,25 @@ void GL_Shader_Platform::setPixelShader(GLuint shader) {
 }
 
 void GL_Shader_Platform::createShaderProgram(GLuint vertexShader, GLuint pixelShader) {
-    loadMaterialFunctions();
-    const GLuint program = glMaterial.CreateProgram();
+    loadGLFunctions();
+    const GLuint program = gl.CreateProgram();
     checkGLError("createProgram");
-    glMaterial.AttachShader(program, vertexShader);
+    gl.AttachShader(program, vertexShader);
     checkGLError("attachShader");
-    glMaterial.AttachShader(program, pixelShader);
+    gl.AttachShader(program, pixelShader);
     checkGLError("attachShader");
-    glMaterial.LinkProgram(program);
+    gl.LinkProgram(program);
     checkGLError("linkProgram");
     GLint linked = GL_FALSE;
-    glMaterial.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
     checkGLError("getProgramiv");
     if (linked != GL_TRUE) {
         const std::string log = infoLog(program, true);
-        glMaterial.DeleteProgram(program);
+        gl.DeleteProgram(program);
         checkGLError("deleteProgram");
         lang::throwError(GraphicsException(lang::Format("Failed to link shader!\n\n{0}", log)));
     }
-    glMaterial.ValidateProgram(program);
+    gl.ValidateProgram(program);
     checkGLError("validateProgram");
 
     for (int i = 0; i < VertexFormat::DT_SIZE; ++i) {
@@ -147,7 +146,7 @@ void GL_Shader_Platform::createShaderProgram(GLuint vertexShader, GLuint pixelSh
     }
 
     GLint count = 0;
-    glMaterial.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    gl.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     checkGLError("getProgramiv");
     m_uniforms.clear();
     for (GLint i = 0; i < count; ++i) {
@@ -155,13 +154,12 @@ void GL_Shader_Platform::createShaderProgram(GLuint vertexShader, GLuint pixelSh
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        glMaterial.GetActiveUniform(program, GLuint(i), UNIFORM_NAME_BUFFER, &length, &size, &type,
-                                    name);
+        gl.GetActiveUniform(program, GLuint(i), UNIFORM_NAME_BUFFER, &length, &size, &type, name);
         checkGLError("getActiveUniform");
         name[UNIFORM_NAME_BUFFER - 1] = 0;
         if (char* bracket = std::strchr(name, '['))
             *bracket = 0;
-        const GLint location = glMaterial.GetUniformLocation(program, name);
+        const GLint location = gl.GetUniformLocation(program, name);
         checkGLError("getUniformLocation");
         m_uniforms.emplace_back(location, name);
     }
@@ -183,7 +181,7 @@ void GL_Shader_Platform::setFloat(GLint location, float v) {
     if (cached == v)
         return;
     cached = v;
-    glMaterial.Uniform1f(location, v);
+    gl.Uniform1f(location, v);
     checkGLError("setFloat");
 }
 
@@ -194,7 +192,7 @@ void GL_Shader_Platform::setVector(GLint location, const math::float4& v) {
     if (cached.x == v.x && cached.y == v.y && cached.z == v.z && cached.w == v.w)
         return;
     cached = v;
-    glMaterial.Uniform4f(location, v.x, v.y, v.z, v.w);
+    gl.Uniform4f(location, v.x, v.y, v.z, v.w);
     checkGLError("setVector");
 }
 
@@ -209,7 +207,7 @@ void GL_Shader_Platform::setMatrix(GLint location, const math::float4x4& m) {
         return;
     cached = m;
     const math::float4x4 columnMajor = m.transpose();
-    glMaterial.UniformMatrix4fv(location, 1, GL_FALSE, columnMajor.data());
+    gl.UniformMatrix4fv(location, 1, GL_FALSE, columnMajor.data());
     checkGLError("setMatrix");
 }
 
@@ -223,7 +221,7 @@ void GL_Shader_Platform::setTexture(GLint location, BaseTexture* texture, int un
     if (cached == unit)
         return;
     cached = unit;
-    glMaterial.Uniform1i(location, unit);
+    gl.Uniform1i(location, unit);
     checkGLError("setTexture");
 }
 
@@ -256,7 +254,7 @@ void GL_Shader_Platform::setMatrixArray(const std::string& name, const math::flo
     const GLint location = uniformLocation(name);
     if (location == -1 || count <= 0)
         return;
-    glMaterial.UniformMatrix4fv(location, count, GL_FALSE, matrices[0].data());
+    gl.UniformMatrix4fv(location, count, GL_FALSE, matrices[0].data());
     checkGLError("setMatrixArray");
 }
 

@@ -71,7 +71,7 @@ float uniformFloat(const GL_Shader_Platform* program, const char* name) {
     GLfloat v[4] = {};
     const GLuint object = program->getProgramObject();
     test::glEntry<void(GL_APIENTRY*)(GLuint, GLint, GLfloat*)>("glGetUniformfv")(
-        object, glMaterial.GetUniformLocation(object, name), v);
+        object, gl.GetUniformLocation(object, name), v);
     return v[0];
 }
 
@@ -244,7 +244,7 @@ TEST_F(GLES2_ShaderTest, ClonesSendTheirOwnValuesThroughTheSharedProgram) {
     a->setFloat("ALPHA_FACTOR", 0.25f);
     b->setFloat("ALPHA_FACTOR", 0.75f);
     GL_Shader_Platform* shared = program(*a, 0, 0);
-    test::MaterialCallCounter calls;
+    test::GLCallCounter calls;
     for (GL_Shader* shader : {a.ptr(), b.ptr(), a.ptr(), a.ptr()}) {
         shader->begin();
         onePass(*shader);

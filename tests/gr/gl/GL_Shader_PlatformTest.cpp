@@ -58,7 +58,7 @@ std::string failureOf(const std::function<void()>& action) {
 }
 
 GLint uniformLocation(GLuint program, const char* name) {
-    return glMaterial.GetUniformLocation(program, name);
+    return gl.GetUniformLocation(program, name);
 }
 
 class ShaderPlatformTest : public test::MaterialTest {
@@ -107,7 +107,7 @@ TEST_F(GLES2_ShaderPlatformTest, UniformsAreListedUnderTheirBaseNames) {
 
 TEST_F(GLES2_ShaderPlatformTest, OnlyChangedValuesAreSent) {
     use();
-    test::MaterialCallCounter calls;
+    test::GLCallCounter calls;
     m_program->setFloat("ALPHA_FACTOR", 0.f);
     EXPECT_EQ(calls.count("Uniform1f"), 0) << "a fresh uniform is already 0";
     m_program->setFloat("ALPHA_FACTOR", 1.f);
@@ -134,7 +134,7 @@ TEST_F(GLES2_ShaderPlatformTest, OnlyChangedValuesAreSent) {
 
 TEST_F(GLES2_ShaderPlatformTest, UnknownNamesDoNothing) {
     use();
-    test::MaterialCallCounter calls;
+    test::GLCallCounter calls;
     m_program->setFloat("NOT_THERE", 1.f);
     m_program->setVector("ALPHA", math::float4(1.f, 1.f, 1.f, 1.f));
     m_program->setMatrix("projtm", math::float4x4(1.f));
@@ -149,7 +149,7 @@ TEST_F(GLES2_ShaderPlatformTest, UnknownNamesDoNothing) {
 
 TEST_F(GLES2_ShaderPlatformTest, ANameOf32OrMoreCharactersCannotBeSet) {
     use();
-    test::MaterialCallCounter calls;
+    test::GLCallCounter calls;
     m_program->setFloat("A_VERY_LONG_UNIFORM_NAME_OF_40_CHARS", 1.f);
     EXPECT_EQ(calls.count("Uniform1f"), 0);
 }
@@ -179,7 +179,7 @@ TEST_F(GLES2_ShaderPlatformTest, TexturesAreBoundToTheirUnitAndTheSamplerPointsT
     use();
     lang::Ptr<Texture> texture = makeTexture(0xFFFFFFFF);
     const GLuint id = static_cast<GL_Texture*>(texture.ptr())->textureId();
-    test::MaterialCallCounter calls;
+    test::GLCallCounter calls;
     m_program->setTexture("BASEMAP", texture.ptr(), 0);
     EXPECT_EQ(calls.count("Uniform1i"), 0) << "samplers start at unit 0";
     m_program->setTexture("BASEMAP", texture.ptr(), 3);

@@ -11,7 +11,7 @@
 #include "gr/Texture.h"
 #include "gr/VertexFormat.h"
 #include "gr/gl/GL_Context.h"
-#include "gr/gl/GL_MaterialFunctions.h"
+#include "gr/gl/GL_Functions.h"
 #include "gr/gl/GL_createContext.h"
 #include "io/detail/Roots.h"
 #include "lang/Ptr.h"
@@ -180,46 +180,6 @@ public:
 
 private:
     std::string m_dir;
-};
-
-namespace materialcalls {
-inline GL_MaterialFunctions s_driver;
-inline std::map<std::string, int> s_counts;
-#define GL_FUNCTION(result, name, parameters, arguments)                                           \
-    inline result GL_APIENTRY counted##name parameters {                                           \
-        ++s_counts[#name];                                                                         \
-        return s_driver.name arguments;                                                            \
-    }
-#include "gr/gl/GL_MaterialFunctionList.h"
-#undef GL_FUNCTION
-} // namespace materialcalls
-
-/// Counts the calls made through the table `glMaterial` while it lives, by entry name
-/// ("Uniform1f", "Color4f", ...).
-class MaterialCallCounter {
-public:
-    MaterialCallCounter() {
-        loadMaterialFunctions();
-        materialcalls::s_driver = glMaterial;
-        materialcalls::s_counts.clear();
-#define GL_FUNCTION(result, name, parameters, arguments)                                           \
-    glMaterial.name = materialcalls::counted##name;
-#include "gr/gl/GL_MaterialFunctionList.h"
-#undef GL_FUNCTION
-    }
-    ~MaterialCallCounter() {
-        glMaterial = materialcalls::s_driver;
-    }
-    MaterialCallCounter(const MaterialCallCounter&) = delete;
-    MaterialCallCounter& operator=(const MaterialCallCounter&) = delete;
-
-    int count(const std::string& name) const {
-        auto it = materialcalls::s_counts.find(name);
-        return it == materialcalls::s_counts.end() ? 0 : it->second;
-    }
-    void clear() {
-        materialcalls::s_counts.clear();
-    }
 };
 
 /// Makes the repository the bundle root while it lives, so that "data/shaders" names the
