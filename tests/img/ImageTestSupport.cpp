@@ -3,10 +3,14 @@
 #include "io/IOException.h"
 #include "io/std/FileInputStream.h"
 #include "lang/Exception.h"
+#include "lang/Format.h"
+#include "lang/throwError.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -102,6 +106,30 @@ Rgba pixelAt(const Bytes& abgr, int width, int x, int y) {
 bool near(const Rgba& a, const Rgba& b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+int FailingStream::read(void* data, int count) {
+    if (m_position >= m_good)
+        lang::throwError(io::IOException(lang::Format("device lost")));
+    const size_t n = std::min<size_t>(static_cast<size_t>(count), m_good - m_position);
+    std::memcpy(data, m_data.data() + m_position, n);
+    m_position += n;
+    return static_cast<int>(n);
+}
+
+void expectToolFiles(io::FileFormat format, const std::vector<ToolFileCase>& cases) {
+    for (const ToolFileCase& c : cases) {
+        img::ImageReader r(fixtureStream(c.file), format);
+        ASSERT_EQ(r.format().type(), c.type) << c.file;
+        ASSERT_EQ(r.surfaceWidth(), 3) << c.file;
+        ASSERT_EQ(r.surfaceHeight(), 2) << c.file;
+        EXPECT_EQ(r.mipLevels(), 1) << c.file;
+        const Bytes abgr = readAs(r, gr::SurfaceFormat::SURFACE_A8B8G8R8);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(pixelAt(abgr, 3, x, y), c.expected(x, y))
+                    << c.file << " at " << x << "," << y;
+    }
 }
 
 } // namespace imgtest

@@ -38,6 +38,24 @@ private:
 
 lang::Ptr<io::InputStream> memoryStream(const Bytes& bytes, const std::string& name = "mem.img");
 
+/// A stream named name that hands out the first good bytes of data, then fails every
+/// read with an io::IOException.
+class FailingStream : public io::InputStream {
+public:
+    FailingStream(Bytes data, size_t good, std::string name)
+        : io::InputStream(nullptr), m_data(std::move(data)), m_good(good), m_name(std::move(name)) {
+    }
+    int read(void* data, int count) override;
+    int available() const override { return -1; }
+    std::string toString() const override { return m_name; }
+
+private:
+    Bytes m_data;
+    size_t m_good;
+    std::string m_name;
+    size_t m_position = 0;
+};
+
 /// The next surface read into fmt, rows tightly packed.
 Bytes readAs(img::ImageReader& reader, gr::SurfaceFormat fmt);
 /// The next surface in the reader's own format.
@@ -69,5 +87,16 @@ bool near(const Rgba& a, const Rgba& b, int tolerance);
 extern const Rgba RGB_3X2[2][3];
 extern const int ALPHA_3X2[2][3];
 extern const int GREY_3X2[2][3];
+
+/// A 3 x 2 file made by an independent tool, the surface format it reads as, and the
+/// colour expected at each pixel.
+struct ToolFileCase {
+    const char* file;
+    gr::SurfaceFormat::SurfaceFormatType type;
+    std::function<Rgba(int, int)> expected;
+};
+/// Reads each file with the reader for format and checks its surface format, size, single
+/// level and every pixel, top row first.
+void expectToolFiles(io::FileFormat format, const std::vector<ToolFileCase>& cases);
 
 } // namespace imgtest

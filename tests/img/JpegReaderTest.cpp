@@ -32,28 +32,6 @@ ImageReader* openJpeg(const Bytes& bytes) {
     return new ImageReader(memoryStream(bytes), io::FileFormat::JPG);
 }
 
-// A stream that hands out its first bytes and then fails.
-class FailingStream : public io::InputStream {
-public:
-    FailingStream(Bytes data, size_t good)
-        : io::InputStream(nullptr), m_data(std::move(data)), m_good(good) {}
-    int read(void* data, int count) override {
-        if (m_position >= m_good)
-            lang::throwError(io::IOException(lang::Format("device lost")));
-        const size_t n = std::min<size_t>(static_cast<size_t>(count), m_good - m_position);
-        std::memcpy(data, m_data.data() + m_position, n);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    int available() const override { return -1; }
-    std::string toString() const override { return "failing.jpg"; }
-
-private:
-    Bytes m_data;
-    size_t m_good;
-    size_t m_position = 0;
-};
-
 // Offset of the first byte after the start-of-scan header.
 size_t scanDataOffset(const Bytes& jpeg) {
     for (size_t i = 2; i + 3 < jpeg.size(); ++i)
@@ -141,7 +119,8 @@ TEST(JpegReaderTest, FileCutShortStillDecodes) {
 }
 
 TEST(JpegReaderTest, StreamFailureInTheHeaderBecomesReadingFailure) {
-    lang::Ptr<io::InputStream> in = new FailingStream(fixtureBytes("jpg_rgb.jpg"), 20);
+    lang::Ptr<io::InputStream> in =
+        new FailingStream(fixtureBytes("jpg_rgb.jpg"), 20, "failing.jpg");
     EXPECT_EQ(ioMessageOf([&] { ImageReader r(in, io::FileFormat::JPG); }),
               "JPEG failing.jpg reading failed");
 }
@@ -149,7 +128,8 @@ TEST(JpegReaderTest, StreamFailureInTheHeaderBecomesReadingFailure) {
 // A decoder that failed while reading rows is released once; later reads fail again.
 TEST(JpegReaderTest, StreamFailureInTheRowsBecomesReadingFailure) {
     const Bytes file = fixtureBytes("jpg_rgb.jpg");
-    ImageReader r(new FailingStream(file, scanDataOffset(file) + 8), io::FileFormat::JPG);
+    ImageReader r(new FailingStream(file, scanDataOffset(file) + 8, "failing.jpg"),
+                  io::FileFormat::JPG);
     EXPECT_EQ(ioMessageOf([&] { readNative(r); }), "JPEG failing.jpg reading failed");
     EXPECT_EQ(ioMessageOf([&] { readNative(r); }), "JPEG failing.jpg reading failed");
 }

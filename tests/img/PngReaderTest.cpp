@@ -85,58 +85,21 @@ void resizeHeader(Bytes& png, uint32_t width, uint32_t height) {
     putU32BE(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
 }
 
-class FailingStream : public io::InputStream {
-public:
-    FailingStream(Bytes data, size_t good)
-        : io::InputStream(nullptr), m_data(std::move(data)), m_good(good) {}
-    int read(void* data, int count) override {
-        if (m_position >= m_good)
-            lang::throwError(io::IOException(lang::Format("device lost")));
-        const size_t n = std::min<size_t>(static_cast<size_t>(count), m_good - m_position);
-        std::memcpy(data, m_data.data() + m_position, n);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    int available() const override { return -1; }
-    std::string toString() const override { return "failing.png"; }
-
-private:
-    Bytes m_data;
-    size_t m_good;
-    size_t m_position = 0;
-};
-
 TEST(PngReaderTest, ToolFilesDecodeIntoTheirFormats) {
-    struct Case {
-        const char* file;
-        SF::SurfaceFormatType type;
-        std::function<Rgba(int, int)> expected;
-    };
-    const Case cases[] = {
-        {"png_rgb.png", SF::SURFACE_B8G8R8, picture},
-        {"png_rgba.png", SF::SURFACE_A8B8G8R8, pictureWithAlpha},
-        {"png_l.png", SF::SURFACE_L8, grey},
-        {"png_la.png", SF::SURFACE_A8L8, greyWithAlpha},
-        {"png_p8.png", SF::SURFACE_P8, picture},
-        {"png_p8trns.png", SF::SURFACE_P8, pictureWithPaletteAlpha},
-        {"png_p4.png", SF::SURFACE_B8G8R8, picture},
-        {"png_p4trns.png", SF::SURFACE_A8B8G8R8, pictureWithPaletteAlpha},
-        {"png_l1.png", SF::SURFACE_L8, oneBit},
-        {"png_rgbtrns.png", SF::SURFACE_B8G8R8, picture},
-        {"png_interlaced.png", SF::SURFACE_A8B8G8R8, pictureWithAlpha},
-    };
-    for (const Case& c : cases) {
-        ImageReader r(fixtureStream(c.file), io::FileFormat::PNG);
-        ASSERT_EQ(r.format().type(), c.type) << c.file;
-        ASSERT_EQ(r.surfaceWidth(), 3) << c.file;
-        ASSERT_EQ(r.surfaceHeight(), 2) << c.file;
-        EXPECT_EQ(r.mipLevels(), 1) << c.file;
-        const Bytes abgr = readAs(r, SF::SURFACE_A8B8G8R8);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(pixelAt(abgr, 3, x, y), c.expected(x, y))
-                    << c.file << " at " << x << "," << y;
-    }
+    expectToolFiles(io::FileFormat::PNG,
+                    {
+                        {"png_rgb.png", SF::SURFACE_B8G8R8, picture},
+                        {"png_rgba.png", SF::SURFACE_A8B8G8R8, pictureWithAlpha},
+                        {"png_l.png", SF::SURFACE_L8, grey},
+                        {"png_la.png", SF::SURFACE_A8L8, greyWithAlpha},
+                        {"png_p8.png", SF::SURFACE_P8, picture},
+                        {"png_p8trns.png", SF::SURFACE_P8, pictureWithPaletteAlpha},
+                        {"png_p4.png", SF::SURFACE_B8G8R8, picture},
+                        {"png_p4trns.png", SF::SURFACE_A8B8G8R8, pictureWithPaletteAlpha},
+                        {"png_l1.png", SF::SURFACE_L8, oneBit},
+                        {"png_rgbtrns.png", SF::SURFACE_B8G8R8, picture},
+                        {"png_interlaced.png", SF::SURFACE_A8B8G8R8, pictureWithAlpha},
+                    });
 }
 
 TEST(PngReaderTest, OwnFormatKeepsFileByteOrder) {
@@ -216,7 +179,7 @@ TEST(PngReaderTest, RefusesHugeImagesBeforeAllocating) {
 TEST(PngReaderTest, StreamExceptionsPassUnchanged) {
     const Bytes file = fixtureBytes("png_rgb.png");
     for (size_t good : {size_t(8), size_t(20), chunkOffset(file, "IDAT") + 10}) {
-        lang::Ptr<io::InputStream> in = new FailingStream(file, good);
+        lang::Ptr<io::InputStream> in = new FailingStream(file, good, "failing.png");
         EXPECT_EQ(ioMessageOf([&] { ImageReader r(in, io::FileFormat::PNG); }), "device lost")
             << "after " << good << " bytes";
     }

@@ -68,31 +68,16 @@ Rgba grey(int x, int y) {
 }
 
 TEST(TgaReaderTest, ToolFilesArriveTopRowFirst) {
-    struct Case {
-        const char* file;
-        SF::SurfaceFormatType type;
-        std::function<Rgba(int, int)> expected;
-    };
-    const Case cases[] = {
-        {"tga32.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
-        {"tga32top.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
-        {"tga32rle.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
-        {"tga24.tga", SF::SURFACE_R8G8B8, picture},
-        {"tga8p.tga", SF::SURFACE_P8, picture},
-        {"tga8prle.tga", SF::SURFACE_P8, picture},
-        {"tga8l.tga", SF::SURFACE_P8, grey},
-    };
-    for (const Case& c : cases) {
-        ImageReader r(fixtureStream(c.file), io::FileFormat::TGA);
-        ASSERT_EQ(r.format().type(), c.type) << c.file;
-        ASSERT_EQ(r.surfaceWidth(), 3) << c.file;
-        ASSERT_EQ(r.surfaceHeight(), 2) << c.file;
-        const Bytes abgr = readAs(r, SF::SURFACE_A8B8G8R8);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(pixelAt(abgr, 3, x, y), c.expected(x, y))
-                    << c.file << " at " << x << "," << y;
-    }
+    expectToolFiles(io::FileFormat::TGA,
+                    {
+                        {"tga32.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
+                        {"tga32top.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
+                        {"tga32rle.tga", SF::SURFACE_A8R8G8B8, pictureWithAlpha},
+                        {"tga24.tga", SF::SURFACE_R8G8B8, picture},
+                        {"tga8p.tga", SF::SURFACE_P8, picture},
+                        {"tga8prle.tga", SF::SURFACE_P8, picture},
+                        {"tga8l.tga", SF::SURFACE_P8, grey},
+                    });
 }
 
 // With the top-left origin bit the rows come out as stored; without it flipped.
