@@ -58,6 +58,25 @@ T* detach(lang::Ptr<T>& holder) {
     return object;
 }
 
+// Reads levels 0 to mipCount of the file in format into target; returns the bytes of the
+// levels below the top one.
+template <class Target>
+int readLevels(img::ImageReader& reader, int mipCount, const SurfaceFormat& format,
+               Target& target) {
+    int lowerBytes = 0;
+    for (int level = 0; level <= mipCount; ++level) {
+        const int w = reader.surfaceWidth();
+        const int h = reader.surfaceHeight();
+        std::vector<uint8_t> buffer(size_t(format.getMemoryUsage(w, h)), 0);
+        const int pitch = format.getMemoryUsage(w, 1);
+        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
+        target.blt(0, 0, buffer.data(), pitch, level, w, h, format);
+        if (level > 0)
+            lowerBytes += format.getMemoryUsage(w, h);
+    }
+    return lowerBytes;
+}
+
 } // namespace
 
 Context* GL_createContext(int width, int height, Context::OrientationType orientation,
@@ -139,16 +158,7 @@ Texture* GL_Context::createTexture(const std::string& file) {
     lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", file.c_str(),
                         reader->surfaceWidth(), reader->surfaceHeight(),
                         reader->format().toString(), format.toString(), mipCount);
-    for (int level = 0; level <= mipCount; ++level) {
-        const int w = reader->surfaceWidth();
-        const int h = reader->surfaceHeight();
-        std::vector<uint8_t> buffer(size_t(format.getMemoryUsage(w, h)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
-        reader->readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        texture->blt(0, 0, buffer.data(), pitch, level, w, h, format);
-        if (level > 0)
-            statistics().textureBytes += format.getMemoryUsage(w, h);
-    }
+    statistics().textureBytes += readLevels(*reader, mipCount, format, *texture);
     return detach(texture);
 }
 
@@ -160,8 +170,8 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
     lang::Ptr<io::InputStream> in = new io::InputStream(stream);
     lang::Ptr<img::ImageReader> reader = new img::ImageReader(in, io::guessFileFormat(name));
     const int mipCount = reader->mipLevels() - 1;
-    lang::Ptr<Image> image = createImage(reader->surfaceWidth(), reader->surfaceHeight(),
-                                         mipCount, reader->format(), USAGE_STATIC);
+    lang::Ptr<Image> image = createImage(reader->surfaceWidth(), reader->surfaceHeight(), mipCount,
+                                         reader->format(), USAGE_STATIC);
     Texture* texture = image->getTexture();
     texture->setName(name);
     const SurfaceFormat format = image->format();
@@ -169,16 +179,7 @@ Image* GL_Context::createImage(io::InputStream& stream, const std::string& name)
                         reader->surfaceWidth(), reader->surfaceHeight(),
                         reader->format().toString(), texture->width(), texture->height(),
                         format.toString(), mipCount);
-    for (int level = 0; level <= mipCount; ++level) {
-        const int w = reader->surfaceWidth();
-        const int h = reader->surfaceHeight();
-        std::vector<uint8_t> buffer(size_t(format.getMemoryUsage(w, h)), 0);
-        const int pitch = format.getMemoryUsage(w, 1);
-        reader->readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        image->blt(0, 0, buffer.data(), pitch, level, w, h, format);
-        if (level > 0)
-            statistics().imageBytes += format.getMemoryUsage(w, h);
-    }
+    statistics().imageBytes += readLevels(*reader, mipCount, format, *image);
     return detach(image);
 }
 

@@ -61,6 +61,15 @@ public:
     RenderState2D& state() { return m_context->getRenderState2D(); }
     const Context::Statistics& stats() { return m_context->statistics(); }
 
+    /// The corners of the pending batch's first quad: c0, c1, c2 and c3.
+    math::float3 corner(int i) {
+        static constexpr int AT[4] = {0, 1, 2, 5};
+        return batcher().positions()[size_t(AT[i])];
+    }
+    /// Screen pixels to device coordinates.
+    static float deviceX(float x) { return 2.f * x / W - 1.f; }
+    static float deviceY(float y) { return 1.f - 2.f * y / H; }
+
     /// The pixel at (x, y) of the screen, origin top-left, as 0xRRGGBBAA.
     static uint32_t screenPixel(int x, int y) { return readPixel(x, H - 1 - y); }
 

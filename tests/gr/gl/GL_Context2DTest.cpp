@@ -17,16 +17,7 @@ using test::GLCallCounter;
 using test::near;
 using test::opaque;
 
-class ShapeTest : public Draw2DTest {
-public:
-    math::float3 corner(int i) {
-        static constexpr int AT[4] = {0, 1, 2, 5};
-        return batcher().positions()[size_t(AT[i])];
-    }
-    static float deviceX(float x) { return 2.f * x / W - 1.f; }
-    static float deviceY(float y) { return 1.f - 2.f * y / H; }
-};
-using GL_SUITE(ShapeTest) = ShapeTest;
+using GL_SUITE(ShapeTest) = Draw2DTest;
 #define SHAPE_TEST GL_SUITE(ShapeTest)
 
 TEST_F(SHAPE_TEST, AFullScreenRectangleQueuesTheDeviceSquare) {

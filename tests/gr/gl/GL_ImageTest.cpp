@@ -36,14 +36,6 @@ std::string messageOf(const lang::Throwable& e) {
 class ImageTest : public Draw2DTest {
 public:
     lang::Ptr<Image> m_opaque = makeSolidImage(16, 16, RED_ARGB);
-
-    /// The corners of the pending batch's first quad: c0, c1, c2 and c3.
-    math::float3 corner(int i) {
-        static constexpr int AT[4] = {0, 1, 2, 5};
-        return batcher().positions()[size_t(AT[i])];
-    }
-    static float deviceX(float x) { return 2.f * x / W - 1.f; }
-    static float deviceY(float y) { return 1.f - 2.f * y / H; }
 };
 using GL_SUITE(ImageTest) = ImageTest;
 #define IMAGE_TEST GL_SUITE(ImageTest)
