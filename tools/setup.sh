@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format dpkg-dev patch
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libmpg123-dev libcurl4-openssl-dev
-  libcjson-dev libssl-dev openssl libopenal-dev libopenal1 libegl-dev libgles-dev libegl-mesa0
+  libcjson-dev libssl-dev openssl libopenal-dev libopenal1 libegl-dev libgles-dev libopengl-dev libegl-mesa0
   libgl1-mesa-dri libsdl2-dev 7zip zip unzip imagemagick python3-pil
 )
 
