@@ -60,11 +60,12 @@ function(project_add_test name)
     # property does not survive being handed through gtest_discover_tests.
     set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENV})
     set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-    file(WRITE "${props_file}"
+    string(CONCAT props
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "      ENVIRONMENT [==[${env}]==] LABELS [==[${ARG_LABELS}]==])\n"
         "endif()\n")
+    file(CONFIGURE OUTPUT "${props_file}" CONTENT "${props}" @ONLY)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()
 
