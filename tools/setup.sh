@@ -54,12 +54,14 @@ if [ ! -f "$src_list" ]; then
 fi
 
 mkdir -p "$deps"
-fetch() { # name, folder the unpacked source must contain
-  local name=$1 probe=$2
-  if ! compgen -G "$deps/$name-*/$probe" > /dev/null; then
+# Each source is fetched at the version its patches were written for (deps/sources.txt).
+# When the archive no longer holds that version, the current one is fetched; configuring
+# then applies the patches without fuzz and stops, naming the version, if one does not fit.
+while read -r name version probe; do
+  case $name in '' | '#'*) continue ;; esac
+  compgen -G "$deps/$name-*/$probe" > /dev/null && continue
+  if ! (cd "$deps" && apt-get source -q "$name=$version"); then
+    echo "setup: $name $version is not in the archive; fetching its current version" >&2
     (cd "$deps" && apt-get source -q "$name")
   fi
-}
-fetch lua5.1 src/lua.h
-fetch lzma C/7zDec.c
-fetch box2d include/box2d/box2d.h
+done < "$root/deps/sources.txt"
