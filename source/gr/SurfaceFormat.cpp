@@ -2,10 +2,13 @@
 
 #include "gr/DXT.h"
 #include "gr/ETC.h"
+#include "gr/GraphicsException.h"
 #include "gr/HalfFloat.h"
 #include "gr/PVRTC.h"
 #include "lang/Assert.h"
+#include "lang/Format.h"
 #include "lang/Numeric.h"
+#include "lang/throwError.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -263,25 +266,42 @@ const char* SurfaceFormat::toString() const {
 }
 
 int SurfaceFormat::getMemoryUsage(int w, int h) const {
-    const int blocks = ((w + 3) / 4) * ((h + 3) / 4);
+    if (w < 0 || h < 0)
+        lang::throwError(GraphicsException(
+            lang::Format("Invalid surface size {0}x{1} ({2})", w, h, toString())));
+    const int64_t w64 = w;
+    const int64_t h64 = h;
+    const int64_t blocks = ((w64 + 3) / 4) * ((h64 + 3) / 4);
+    int64_t bytes = 0;
     switch (m_type) {
     case SURFACE_DXT1:
-        return blocks * 8;
+        bytes = blocks * 8;
+        break;
     case SURFACE_DXT3:
     case SURFACE_DXT5:
-        return blocks * 16;
+        bytes = blocks * 16;
+        break;
     case SURFACE_RGB_PVRTC_GL_2BPP:
     case SURFACE_RGBA_PVRTC_GL_2BPP:
-        return std::max(w, 16) * std::max(h, 8) * 2 / 8;
+        bytes = std::max<int64_t>(w64, 16) * std::max<int64_t>(h64, 8) * 2 / 8;
+        break;
     case SURFACE_RGB_PVRTC_GL_4BPP:
     case SURFACE_RGBA_PVRTC_GL_4BPP:
-        return std::max(w, 8) * std::max(h, 8) * 4 / 8;
+        bytes = std::max<int64_t>(w64, 8) * std::max<int64_t>(h64, 8) * 4 / 8;
+        break;
     case SURFACE_ETC1_RGB_4BPP:
         // Whole 4 x 4 blocks, also where the size is not a multiple of 4.
-        return blocks * 8;
+        bytes = blocks * 8;
+        break;
     default:
-        return static_cast<int>(static_cast<int64_t>(w) * h * bitsPerPixel() / 8);
+        // Rows of whole bytes, also for 4-bit pixels at an odd width.
+        bytes = (w64 * bitsPerPixel() + 7) / 8 * h64;
+        break;
     }
+    if (bytes > MAX_MEMORY_USAGE)
+        lang::throwError(
+            GraphicsException(lang::Format("Surface too large: {0}x{1} ({2})", w, h, toString())));
+    return static_cast<int>(bytes);
 }
 
 void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstpalfmt, const void* dstPal,
@@ -299,7 +319,7 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstpalfmt, const 
     auto* d = static_cast<uint8_t*>(dst);
     const auto* s = static_cast<const uint8_t*>(src);
     if (srcfmt.m_type == m_type) {
-        std::memcpy(d, s, static_cast<size_t>(count) * bitsPerPixel() / 8);
+        std::memcpy(d, s, (static_cast<size_t>(count) * bitsPerPixel() + 7) / 8);
         return;
     }
 

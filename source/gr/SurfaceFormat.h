@@ -69,8 +69,12 @@ public:
     /// The format's name, e.g. "A8R8G8B8".
     const char* toString() const;
 
-    /// Bytes of a w x h surface. With h = 1: the row pitch of an uncompressed
-    /// format, or one row of 4x4 blocks of a DXT format.
+    /// Most bytes one surface may take, so that sizes and pitches fit an int.
+    static constexpr long long MAX_MEMORY_USAGE = 0x7FFFFFFF;
+
+    /// Bytes of a w x h surface, rows in whole bytes. With h = 1: the row pitch of an
+    /// uncompressed format, or one row of 4x4 blocks of a DXT format. A negative size
+    /// or one over MAX_MEMORY_USAGE bytes is gr::GraphicsException.
     int getMemoryUsage(int w, int h) const;
 
     /// Converts one row of count pixels of srcFmt into this format. Palettes matter

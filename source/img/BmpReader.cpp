@@ -94,6 +94,8 @@ void ImageReader::readHeader_bmp() {
             refuse(in, "BMP {0} header corrupted, invalid compression ({1})", compression);
     }
 
+    checkImageSize(width, height);
+
     int64_t entries = 0;
     if (entrySize > 0) {
         entries = colorsUsed >= 1 ? int64_t(colorsUsed) : int64_t(1) << bitsPerPixel;

@@ -108,6 +108,13 @@ void ImageReader::readSurfaceFromSurfaceBuffer(void* dst, int dstPitch, int w, i
     }
 }
 
+void ImageReader::checkImageSize(int64_t w, int64_t h) const {
+    if (w > MAX_DIMENSION || h > MAX_DIMENSION || !fitsSurfaceLimit(w, h))
+        lang::throwError(io::IOException(
+            lang::Format("Image too large ({1}x{2}) while loading \"{0}\"", m_in->toString(),
+                         static_cast<double>(w), static_cast<double>(h))));
+}
+
 void ImageReader::readFully(io::InputStream& in, void* buffer, int bytes) {
     if (in.read(buffer, bytes) != bytes)
         lang::throwError(io::IOException(

@@ -31,9 +31,9 @@ public:
         int32_t height = 0;
     };
 
-    /// Largest width or height accepted from a PNG or PVR header.
+    /// Largest width or height accepted from a file's header.
     static constexpr int MAX_DIMENSION = 16384;
-    /// Most pixel bytes a PNG or PVR file may announce in all.
+    /// Most pixel bytes a file may announce in all.
     static constexpr int64_t MAX_IMAGE_BYTES = int64_t(256) << 20;
     /// Most surfaces (levels times faces or surfaces) a PVR file may hold.
     static constexpr int MAX_SURFACES = 4096;
@@ -115,6 +115,9 @@ private:
     /// Whether a w x h surface stays within the byte limit in any format of up to 32
     /// bits per pixel, so that its size in bytes fits an int.
     static bool fitsSurfaceLimit(int64_t w, int64_t h) { return w * h * 4 < MAX_IMAGE_BYTES; }
+    /// Refuses a BMP, TGA, JPEG or PNG header's size over MAX_DIMENSION or the byte
+    /// limit with io::IOException naming the stream.
+    void checkImageSize(int64_t w, int64_t h) const;
     /// Skips count bytes of the stream; a count outside it is io::IOException.
     static void skipFully(io::InputStream& in, int64_t count);
 };

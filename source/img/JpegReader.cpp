@@ -56,6 +56,7 @@ void ImageReader::readHeader_jpg() {
     if (info.components != 3)
         lang::throwError(io::IOException(
             lang::Format("Grayscale JPG ({0}) is not supported", m_in->toString())));
+    checkImageSize(m_width, m_height);
 }
 
 void ImageReader::readScanline_jpg(uint8_t* row) {

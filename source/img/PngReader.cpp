@@ -101,8 +101,9 @@ void ImageReader::readHeader_png() {
 
     const int width = static_cast<int>(header.width);
     const int height = static_cast<int>(header.height);
+    checkImageSize(width, height);
     const int rowBytes = fmt.getMemoryUsage(width, 1);
-    if (!fitsSurfaceLimit(width, height) || header.rowBytes != static_cast<size_t>(rowBytes))
+    if (header.rowBytes != static_cast<size_t>(rowBytes))
         lang::throwError(io::IOException(lang::Format(
             "Image too large ({1}x{2}) while loading \"{0}\"", in.toString(), width, height)));
 

@@ -38,6 +38,7 @@ void ImageReader::readHeader_tga() {
     if (colorMapType > 1 || (depth != 8 && depth != 16 && depth != 24 && depth != 32) ||
         (descriptor & 0xC0) != 0)
         refuse(in, "Invalid bits per pixel in {0}");
+    checkImageSize(width, height);
 
     skipFully(in, idLength);
 

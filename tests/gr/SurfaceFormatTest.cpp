@@ -304,7 +304,10 @@ TEST(SurfaceFormat, MemoryUsage) {
         {SurfaceFormat::SURFACE_ETC1_RGB_4BPP, 8, 4, 16},
         // Whole blocks: a 6 x 6 surface is four blocks.
         {SurfaceFormat::SURFACE_ETC1_RGB_4BPP, 6, 6, 32},
-        {SurfaceFormat::SURFACE_P4, 5, 3, 7},
+        // Rows of whole bytes: three bytes for five 4-bit pixels.
+        {SurfaceFormat::SURFACE_P4, 5, 3, 9},
+        {SurfaceFormat::SURFACE_P4, 5, 1, 3},
+        {SurfaceFormat::SURFACE_P4, 0, 3, 0},
         {SurfaceFormat::SURFACE_R8G8B8, 3, 2, 18},
         {SurfaceFormat::SURFACE_A32B32G32R32F, 2, 2, 64},
         {SurfaceFormat::SURFACE_D24S8, 4, 1, 16},
@@ -312,6 +315,38 @@ TEST(SurfaceFormat, MemoryUsage) {
     for (const Case& c : cases)
         EXPECT_EQ(SurfaceFormat(c.type).getMemoryUsage(c.w, c.h), c.bytes)
             << SurfaceFormat(c.type).toString() << " " << c.w << "x" << c.h;
+}
+
+// Sizes whose byte count does not fit an int are refused rather than wrapped.
+TEST(SurfaceFormat, MemoryUsageRefusesSizesOverTheLimit) {
+    struct Case {
+        SurfaceFormat::SurfaceFormatType type;
+        int w, h;
+    };
+    const Case cases[] = {
+        {SurfaceFormat::SURFACE_A8R8G8B8, 32768, 32769},
+        {SurfaceFormat::SURFACE_A8R8G8B8, 65536, 65536},
+        {SurfaceFormat::SURFACE_R8G8B8, 0x7FFFFFFF, 1},
+        {SurfaceFormat::SURFACE_A32B32G32R32F, 16384, 16384},
+        {SurfaceFormat::SURFACE_DXT5, 0x7FFFFFFF, 0x7FFFFFFF},
+        {SurfaceFormat::SURFACE_RGBA_PVRTC_GL_4BPP, 0x7FFFFFFF, 8},
+        {SurfaceFormat::SURFACE_A8, -1, 1},
+        {SurfaceFormat::SURFACE_A8, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(SurfaceFormat(c.type).getMemoryUsage(c.w, c.h), gr::GraphicsException)
+            << SurfaceFormat(c.type).toString() << " " << c.w << "x" << c.h;
+    EXPECT_EQ(SurfaceFormat(SurfaceFormat::SURFACE_A8).getMemoryUsage(0x7FFFFFFF, 1), 0x7FFFFFFF);
+}
+
+// Same-format rows copy every pixel, the last nibble of an odd 4-bit row too.
+TEST(SurfaceFormat, SameFormatCopyKeepsTheLastNibbleOfAnOddRow) {
+    const SurfaceFormat p4(SurfaceFormat::SURFACE_P4);
+    const uint8_t src[2] = {0x12, 0x30};
+    uint8_t dst[2] = {0, 0};
+    p4.copyPixels(dst, SurfaceFormat(), nullptr, p4, src, SurfaceFormat(), nullptr, 3);
+    EXPECT_EQ(dst[0], 0x12);
+    EXPECT_EQ(dst[1] & 0xF0, 0x30);
 }
 
 TEST(SurfaceFormat, DescribesItsFormats) {

@@ -79,7 +79,13 @@ TEST(BmpReaderTest, FourBitRowsOfNinePixelsTakeEightBytes) {
     Bytes file = fixtureBytes("bmp4.bmp");
     ImageReader r(memoryStream(file), io::FileFormat::BMP);
     const Bytes indices = readNative(r);
-    ASSERT_EQ(indices.size(), 2u * 9 * 4 / 8);
+    // Five whole bytes a row: the ninth pixel's high nibble ends each one.
+    ASSERT_EQ(indices.size(), 2u * 5);
+    const size_t data = ImageReader::getUInt32LE(file.data(), 10);
+    EXPECT_EQ(Bytes(indices.begin(), indices.begin() + 5),
+              Bytes(file.begin() + data + 8, file.begin() + data + 13));
+    EXPECT_EQ(Bytes(indices.begin() + 5, indices.end()),
+              Bytes(file.begin() + data, file.begin() + data + 5));
     // One byte short of two 8-byte rows fails, so each row takes all eight.
     file.pop_back();
     std::unique_ptr<ImageReader> cut(openBmp(file));

@@ -27,9 +27,6 @@ io::FileFormat formatOf(const uint8_t* data, size_t size) {
     return io::FileFormat::TGA;
 }
 
-// Destinations are the caller's: the harness reads only surfaces of reasonable size.
-constexpr int64_t MAX_PIXELS = 1 << 22;
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,12 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int level = 0; level < reader.mipLevels(); ++level) {
             const int w = reader.surfaceWidth();
             const int h = reader.surfaceHeight();
-            if (int64_t(w) * h > MAX_PIXELS)
-                break;
-            // Room for a last row of whole bytes, which 4-bit rows of odd width need.
+            // Exactly the surface's bytes: the reader's own size limits bound them, and
+            // a write past the end shows.
             const int pitch = dstFmt.getMemoryUsage(w, 1);
-            std::vector<uint8_t> pixels(
-                static_cast<size_t>(dstFmt.getMemoryUsage(w, h) + (w * 32 + 7) / 8 + 16));
+            std::vector<uint8_t> pixels(static_cast<size_t>(dstFmt.getMemoryUsage(w, h)));
             reader.readSurface(pixels.data(), pitch, w, h, dstFmt, nullptr, gr::SurfaceFormat());
         }
     } catch (const lang::Exception&) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace imgtest;
 using img::ImageReader;
@@ -85,6 +86,55 @@ TEST(ImageReaderTest, SingleSurfaceFormatsReportOneLevel) {
         ImageReader r(fixtureStream(c.file), c.format);
         EXPECT_EQ(r.mipLevels(), 1) << c.file;
         EXPECT_EQ(r.format().type(), c.type) << c.file;
+    }
+}
+
+// Headers announcing more than the reader takes are refused before any pixel
+// buffer is made, whatever the file format.
+TEST(ImageReaderTest, RefusesSizesOverTheLimits) {
+    struct Case {
+        const char* file;
+        io::FileFormat format;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"bmp24.bmp", io::FileFormat::BMP, ImageReader::MAX_DIMENSION + 1, 1},
+        {"bmp24.bmp", io::FileFormat::BMP, 1, ImageReader::MAX_DIMENSION + 1},
+        {"bmp32.bmp", io::FileFormat::BMP, 8192, 8192},
+        {"tga32.tga", io::FileFormat::TGA, 32768, 32769},
+        {"tga24.tga", io::FileFormat::TGA, ImageReader::MAX_DIMENSION + 1, 2},
+        {"tga32.tga", io::FileFormat::TGA, 16384, 16384},
+        {"jpg_rgb.jpg", io::FileFormat::JPG, ImageReader::MAX_DIMENSION + 1, 16},
+        {"jpg_rgb.jpg", io::FileFormat::JPG, 12000, 12000},
+    };
+    for (const Case& c : cases) {
+        Bytes file = fixtureBytes(c.file);
+        switch (c.format) {
+        case io::FileFormat::BMP:
+            putU32(file, 18, static_cast<uint32_t>(c.width));
+            putU32(file, 22, static_cast<uint32_t>(c.height));
+            break;
+        case io::FileFormat::TGA:
+            putU16(file, 12, static_cast<uint32_t>(c.width));
+            putU16(file, 14, static_cast<uint32_t>(c.height));
+            break;
+        default: {
+            // The baseline frame header: marker, length, precision, height, width.
+            size_t sof = 2;
+            while (sof + 8 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0))
+                ++sof;
+            ASSERT_LT(sof + 8, file.size()) << c.file;
+            file[sof + 5] = static_cast<uint8_t>(c.height >> 8);
+            file[sof + 6] = static_cast<uint8_t>(c.height);
+            file[sof + 7] = static_cast<uint8_t>(c.width >> 8);
+            file[sof + 8] = static_cast<uint8_t>(c.width);
+            break;
+        }
+        }
+        EXPECT_EQ(ioMessageOf([&] { ImageReader r(memoryStream(file), c.format); }),
+                  "Image too large (" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                      ") while loading \"mem.img\"")
+            << c.file << " " << c.width << "x" << c.height;
     }
 }
 
