@@ -77,10 +77,13 @@ void ImageReader::readScanlines(void* dst, int dstPitch, int w, int h,
 
         const int dstRow = m_bottomUp ? h - 1 - r : r;
         uint8_t* out = static_cast<uint8_t*>(dst) + static_cast<ptrdiff_t>(dstRow) * dstPitch;
-        if (dstFmt == m_fmt)
-            std::memcpy(out, row, copyBytes);
-        else
+        if (dstFmt == m_fmt) {
+            // A surface of width 0 may have no destination at all.
+            if (copyBytes > 0)
+                std::memcpy(out, row, copyBytes);
+        } else {
             dstFmt.copyPixels(out, dstPalFmt, dstPal, m_fmt, row, m_paletteFmt, m_palette, w);
+        }
     }
 }
 

@@ -234,6 +234,15 @@ TEST(TgaReaderTest, RefusesDamagedHeaders) {
               "Failed to read 18 bytes from mem.img");
 }
 
+// A surface of width 0 reads without touching its (absent) destination.
+TEST(TgaReaderTest, ZeroWidthSurfaceNeedsNoDestination) {
+    TgaHeader h;
+    h.width = 0;
+    std::unique_ptr<ImageReader> r(openTga(h.bytes()));
+    ASSERT_EQ(r->surfaceHeight(), 2);
+    r->readSurface(nullptr, 0, 0, 2, r->format(), nullptr, SF());
+}
+
 TEST(TgaReaderTest, PixelsCutShortFailWhileReading) {
     Bytes file = fixtureBytes("tga24.tga");
     file.resize(18 + 9 + 4);
