@@ -1,8 +1,8 @@
 // Loading a 1 MB Lua table file from the bundle (read, decipher, 7z, compile, run),
 // against the floor of the same work done by `openssl enc -d` and `7z x` in the same run.
-#include "DataCipher.h"
 #include "Program.h"
-#include "ScriptFileLoader.h"
+#include "data/DataCipher.h"
+#include "data/ScriptFileLoader.h"
 #include "io/ByteArrayInputStream.h"
 #include "io/detail/Roots.h"
 #include "lang/Assert.h"

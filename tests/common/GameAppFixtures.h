@@ -3,8 +3,8 @@
 // A game started through the shell's hooks over a recording context, on a bundle
 // whose game-logic script each test writes.
 
-#include "GameApp.h"
-#include "GameLua.h"
+#include "host/GameApp.h"
+#include "host/GameLua.h"
 #include "io/ByteArrayInputStream.h"
 #include "lua/LuaState.h"
 #include "tests/common/GameFixtures.h"

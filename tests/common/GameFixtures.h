@@ -3,8 +3,8 @@
 // Fixtures of the game's start-up, frame and world tests: bundles made by 7-Zip and
 // openssl, and the saved tables read back as the game reads them.
 
-#include "DataCipher.h"
-#include "SavedTables.h"
+#include "data/DataCipher.h"
+#include "data/SavedTables.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
 #include "tests/common/DataFileFixtures.h"

@@ -3,16 +3,16 @@
 // A script host over a recording context, with the game-logic callbacks of a test's
 // script and objects made directly in its physics world.
 
-#include "GameLua.h"
-#include "RenderObjectData.h"
 #include "framework/App.h"
 #include "game/Resources.h"
+#include "host/GameLua.h"
 #include "io/ByteArrayInputStream.h"
 #include "lua/LuaException.h"
 #include "lua/LuaState.h"
 #include "tests/io/std/RootFixture.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/RecordingOSInterface.h"
+#include "world/RenderObjectData.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_circle_shape.h>

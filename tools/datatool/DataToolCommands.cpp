@@ -1,8 +1,8 @@
 #include "DataToolCommands.h"
 
-#include "BundleDataFile.h"
-#include "DataCipher.h"
 #include "Program.h"
+#include "data/BundleDataFile.h"
+#include "data/DataCipher.h"
 #include "io/ZipEntryInputStream.h"
 #include "io/ZipFileInputStream.h"
 #include "lang/Exception.h"

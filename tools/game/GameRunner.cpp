@@ -1,10 +1,10 @@
 #include "GameRunner.h"
 
-#include "GameApp.h"
 #include "HeadlessShell.h"
 #include "framework/App.h"
 #include "gr/Context.h"
 #include "gr/gl/GL_createContext.h"
+#include "host/GameApp.h"
 #include "io/detail/Roots.h"
 #include "lang/Debug.h"
 #include "lang/Exception.h"

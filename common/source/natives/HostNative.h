@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameLua.h"
+#include "host/GameLua.h"
 
 /// An entry for a typed native: the binding converts the Lua arguments to the member's
 /// parameter types and pushes its result.

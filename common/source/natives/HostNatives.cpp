@@ -1,8 +1,8 @@
 // The script face of the host itself: the application, the screen and the frame's time
 // scale.
-#include "GameAppSettings.h"
 #include "framework/App.h"
 #include "framework/OSInterface.h"
+#include "host/GameAppSettings.h"
 #include "lang/Numeric.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"

@@ -1,5 +1,5 @@
 // The script face of loading and saving levels and the block definitions.
-#include "BlockDefinitions.h"
+#include "data/BlockDefinitions.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
 

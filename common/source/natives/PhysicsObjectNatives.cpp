@@ -1,8 +1,8 @@
 // The script face of creating, changing and removing physics objects.
-#include "RenderObjectData.h"
 #include "lang/Numeric.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
+#include "world/RenderObjectData.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "GameLua.h"
-#include "RenderObjectData.h"
+#include "host/GameLua.h"
 #include "lua/LuaException.h"
 #include "tests/common/WorldFixtures.h"
+#include "world/RenderObjectData.h"
 
 #include <gtest/gtest.h>
 

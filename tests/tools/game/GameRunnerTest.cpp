@@ -1,6 +1,6 @@
 #include "GameRunner.h"
 
-#include "GameApp.h"
+#include "host/GameApp.h"
 #include "io/detail/Roots.h"
 #include "lang/Exception.h"
 #include "lang/Thread.h"

@@ -1,4 +1,0 @@
-#include "Particles.h"
-
-// No particle system exists yet, so there is nothing to advance.
-void Particles::update(float, bool, gr::Context*) {}

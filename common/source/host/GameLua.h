@@ -1,0 +1,342 @@
+#pragma once
+
+#include "data/AnalyticsEvents.h"
+#include "data/SavedTables.h"
+#include "data/ScriptFileLoader.h"
+#include "lang/Mutex.h"
+#include "lang/Ptr.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaTable.h"
+#include "pf/CommerceListener.h"
+#include "pf/LocalNotificationsListener.h"
+#include "pf/VideoPlayerObserver.h"
+#include "scene/AimStream.h"
+#include "scene/Particles.h"
+
+#include <box2d/b2_math.h>
+#include <box2d/b2_world_callbacks.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class AimStream;
+class Particles;
+class b2Body;
+class b2Joint;
+class b2World;
+
+namespace flurry {
+class Flurry;
+} // namespace flurry
+namespace framework {
+class App;
+class OSInterface;
+} // namespace framework
+namespace game {
+class Resources;
+} // namespace game
+namespace gr {
+class Context;
+} // namespace gr
+namespace pf {
+class Commerce;
+class LocalNotifications;
+class VideoPlayer;
+} // namespace pf
+
+class GameLua;
+
+/// One entry of a natives table: the Lua name and how to bind it on the host.
+struct HostNative {
+    const char* name;
+    void (*bind)(GameLua& host, const char* name);
+};
+
+/// The script host. It is itself the Lua table in which the game logic runs: its
+/// natives, the tables it publishes and the script's own globals all live in it. It
+/// also listens to the physics world and observes the platform's store, local
+/// notifications and video player.
+class GameLua : public lua::LuaObject,
+                public b2ContactListener,
+                public b2ContactFilter,
+                public b2DestructionListener,
+                public pf::VideoPlayerObserver,
+                public pf::CommerceListener,
+                public pf::LocalNotificationsListener {
+public:
+    /// The store's product identifiers.
+    static const char* const sm_purchaseItemIds[10];
+
+    /// Registers the natives and publishes the host's tables and values. The four
+    /// collaborators must outlive the host.
+    GameLua(framework::App* app, game::Resources* resources, lua::LuaState* lua,
+            gr::Context* context);
+    ~GameLua() override;
+
+    /// Runs the script's createStartUpAssets.
+    void createAssets();
+    /// Tells the script that the game resumed or paused, once the game logic has run.
+    void activate(bool active);
+    /// The script's g_safeToQuit as the last frame read it.
+    bool safeToQuit() const { return m_safeToQuit; }
+    /// The background colour 0x00RRGGBB, or -1 while the script has set none.
+    int getBGColor() const { return m_bgColor; }
+    /// The analytics session for the analytics natives and the load-failure events.
+    void prepareFlurry(flurry::Flurry* analytics);
+    /// Restarts the analytics timer.
+    void resetTimer();
+    void setUseTestAds(bool useTestAds);
+
+    /// Adds a table of natives to those the constructor registers. Each name of the
+    /// host's registration order comes from exactly one table.
+    void addNatives(std::span<const HostNative> natives);
+
+    // Host natives.
+    void requestExit();
+    void captureMouse(bool capture);
+    bool isMouseCaptured();
+    void setFullScreenMode(bool fullscreen);
+    void setResolution(float width, float height);
+    bool isInFullScreenMode();
+    std::string getClipboardText();
+    void setIsMultitouchMouseWheelSimulationEnabled(bool enabled);
+    bool doesMouseClickSetsTouchCount();
+    void enableSmoothZooming(bool enabled);
+    void setDeltaTimeMultiplier(float multiplier);
+    float getDeltaTimeMultiplier();
+    void goToTaskSwitcherLua();
+    void setGameOn(bool on);
+
+    // Loading scripts and tables from the bundle.
+    /// Runs the game-logic script in the host table, then its updateValues.
+    void compile(const std::string& fileName);
+    void loadLuaFile(const std::string& fileName, const std::string& tableName, bool intoBlockTable,
+                     bool asBlocks);
+    int loadLuaFileToObject(lua::LuaState* lua);
+    bool checkForLuaFile(const std::string& fileName);
+    void loadLuaFileToObjectEditor(const std::string& fileName, const std::string& key);
+    void onLoadLuaFileFail(const std::string& text);
+    /// Hands each note of loadFailNotes to the script's onLoadLuaFileFail, in order,
+    /// then empties the list.
+    void passLoadFailNotes();
+    /// "File Created:" plus the name of every saved file that could not be opened.
+    const std::vector<std::string>& loadFailNotes() const { return m_loadFailNotes; }
+
+    // Saved tables.
+    lua::LuaTable loadPersistentFile(const std::string& fileName);
+    /// Loads the three purchase files when the deviceModel global asks for them.
+    void loadPurchases();
+    void savePersistentLuaFile(const std::string& fileName, const std::string& tableName);
+    void saveLuaFile(const std::string& fileName, const std::string& tableName, bool encipher);
+    void storePersistentData();
+
+    // Block definitions.
+    /// Merges the groups of a table that loadLuaFile read into blockTable.blocks.
+    void addToBlocksTable(const lua::LuaTable& table);
+    void loadBlocksForEditing();
+
+    // The game world.
+    /// One named game object (RenderObjectData.h).
+    struct RenderObjectData;
+    using RenderObjectMap = std::map<std::string, RenderObjectData*>;
+    /// One entry of the joint lists.
+    struct jointData {
+        std::string name;
+        /// The names of the two objects.
+        std::string end1;
+        std::string end2;
+        /// The Box2D joint; null for links.
+        b2Joint* joint = nullptr;
+        /// The anchor convention of the joint's table.
+        int coordType = 0;
+    };
+    /// The level limits as setLevelLimits stored them.
+    struct LevelLimits {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
+    /// Replaces the physics world by a new empty one with the host as its contact
+    /// listener, contact filter and destruction listener. Records are not touched.
+    void resetPhysicsWorld(const b2Vec2& gravity, bool allowSleep);
+    b2World* world() const { return m_world; }
+    /// The body of the named object. An unknown name is logged and raises the script
+    /// error "Body not found!"; nothing is inserted.
+    b2Body* getBody(const std::string& name);
+    /// Takes a new record and enters it under its name. A record already under that
+    /// name stays with the host, reachable only through its body's fixtures.
+    void addRenderObject(RenderObjectData* record);
+    const RenderObjectMap& renderObjects() const { return m_renderObjects; }
+    LevelLimits levelLimits() const {
+        return {m_levelLimitLeft, m_levelLimitTop, m_levelLimitRight, m_levelLimitBottom};
+    }
+
+    // Natives of the world.
+    void setLevelLimits(float left, float top, float right, float bottom);
+    void setRecordVelocity(const std::string& name, bool on);
+    void setRevertGravity(const std::string& name, bool on);
+    void setPhysicsEnabled(bool on);
+
+    // The frame.
+    /// The frame step with dt in seconds: worker results, input tables, fixed physics
+    /// steps with their script hooks, pose interpolation, the object tables and the
+    /// script's update.
+    void update(float dt);
+    /// Runs the script's draw.
+    void draw();
+    /// Frame time not yet consumed by fixed physics steps.
+    float physicsAccumulator() const { return m_physicsAccumulator; }
+    /// The slot of each record's poseHistory that holds the newest pose.
+    int poseSlot() const { return m_poseSlot; }
+    /// The most fixed steps one frame runs; frame time beyond them is dropped.
+    static constexpr int kMaxPhysicsStepsPerFrame = 15;
+
+    // The tables the application publishes its input into.
+    lua::LuaTable& keyPressedTable() { return m_keyPressed; }
+    lua::LuaTable& keyReleasedTable() { return m_keyReleased; }
+    lua::LuaTable& keyHoldTable() { return m_keyHold; }
+    lua::LuaTable& cursorTable() { return m_cursor; }
+
+    // What the frame step calls in the themes and the gravity sensors.
+    /// Moves the theme layers' sprites by dt seconds.
+    void moveLayerSprites(float dt);
+    /// Applies the gravity sensor's force to the object.
+    void applySensorForceToObject(RenderObjectData* sensor, RenderObjectData* object);
+
+    // Worker results.
+    /// Takes the URL responses out under the URL mutex, then calls the script's
+    /// nativecallback_urlResponse (url, body) for each, in URL order.
+    void checkURLCallbacks();
+    /// The names of the listed games that this device can open; stores the list's ttl.
+    std::string determineInstalledApps(const std::string& text);
+
+    /// Stands in for pendingNatives()[I] until it is built: raises a script error
+    /// naming the native.
+    template <std::size_t I>
+    int notYetAvailable(lua::LuaState* lua);
+
+    // Platform observers.
+    void videoPlayEnded() override;
+    void paymentFinished(const std::string& itemId, PaymentStatus status,
+                         pf::Commerce::CommerceError error) override;
+    void initFinished(PaymentProviderStatus status) override;
+    void getPurchaseHistoryFinished(const std::string& history) override;
+    void notificationReceived(const std::string& eventName) override;
+
+    // Physics world listener.
+    void SayGoodbye(b2Joint* joint) override;
+    void SayGoodbye(b2Fixture* fixture) override;
+
+private:
+    framework::App* m_app;
+    gr::Context* m_context;
+    game::Resources* m_resources;
+    flurry::Flurry* m_analytics = nullptr;
+
+    lua::LuaTable m_keyPressed;
+    lua::LuaTable m_keyReleased;
+    lua::LuaTable m_keyHold;
+    lua::LuaTable m_cursor;
+    lua::LuaTable m_multitouchSweep;
+    lua::LuaTable m_multitouchZoom;
+    lua::LuaTable m_objectsTable;
+    lua::LuaTable m_clippedText;
+    lua::LuaTable m_blockTable;
+    lua::LuaTable m_blockEditorTable;
+
+    float m_deltaTimeMultiplier = 1.f;
+    bool m_safeToQuit = false;
+    bool m_gameLogicCompiled = false;
+    int m_bgColor = -1;
+
+    lang::Ptr<pf::Commerce> m_commerce;
+    std::string m_paymentCallback;
+    lang::Ptr<pf::LocalNotifications> m_localNotifications;
+    std::string m_notificationCallback;
+    lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    int64_t m_timerStartMillis = 0;
+
+    bool m_levelLoading = false;
+    std::vector<std::string> m_loadFailNotes;
+
+    // The game world.
+    b2World* m_world = nullptr;
+    RenderObjectMap m_renderObjects;
+    RenderObjectMap m_inactiveProjectiles;
+    /// Records that a newer object of the same name took out of m_renderObjects.
+    std::vector<RenderObjectData*> m_unnamedRecords;
+    /// Draw key -> sheet key -> object names in creation order.
+    std::map<int, std::map<uintptr_t, std::vector<std::string>>> m_drawBatches;
+    std::vector<jointData> m_joints;
+    std::vector<jointData> m_links;
+    std::vector<jointData> m_jointsToDestroy;
+    int m_levelLimitLeft = 0;
+    int m_levelLimitTop = 0;
+    int m_levelLimitRight = 0;
+    int m_levelLimitBottom = 0;
+    /// The script's deadBlocks, once a level has been loaded.
+    lua::LuaTable m_deadBlocks;
+
+    // The frame step.
+    bool m_physicsEnabled = false;
+    float m_physicsAccumulator = 0.f;
+    int m_poseSlot = 0;
+    Particles* m_particles = nullptr;
+    lang::Ptr<AimStream> m_aimStream;
+
+    // Worker results.
+    lang::Mutex m_urlMutex;
+    std::map<std::string, std::string> m_urlResponses;
+    std::string m_installedAppsJson;
+    int m_installedAppsTtl = 0;
+    std::atomic<bool> m_installedAppsReady{false};
+    std::string m_latestVersion;
+    std::string m_latestVersionUrl;
+    bool m_latestVersionReady = false;
+    bool m_pcUpdateCheckDone = false;
+    bool m_pcUpdateAvailable = false;
+    SavedTables m_savedTables;
+    ScriptFileLoader m_scriptFiles;
+
+    /// The natives tables handed in during construction.
+    std::vector<std::span<const HostNative>> m_nativeTables;
+
+    framework::OSInterface& os() const;
+    /// Deletes the records and the physics world.
+    void releaseWorld();
+    /// The record of the name, or the log line and the error "Body not found!".
+    RenderObjectData& findRecord(const std::string& name);
+
+    // Parts of the frame step.
+    void startAudioIfEnabled();
+    void publishInput();
+    /// The fixed-step loop; returns the microseconds spent in the world's steps.
+    int64_t stepPhysics(float dt);
+    void interpolatePoses(float dt);
+    /// Refreshes the object tables; adds each material's loudest rolling volume.
+    void refreshObjects(float dt, float rollingVolumes[3]);
+    void refreshJointTables();
+    void driveRollingSounds(const float rollingVolumes[3]);
+    void handOverWorkerResults();
+    void destroyQueuedJoints();
+    /// The analytics events of the data-file loaders, sent while a session is attached.
+    AnalyticsEvents analyticsEvents();
+    using NativeIndex = std::unordered_map<std::string_view, const HostNative*>;
+    /// The entries of the tables handed in, by name; a name given twice is a
+    /// programming error.
+    NativeIndex indexNatives() const;
+    /// Binds the natives of the names in order, taking each out of the index.
+    void bindNatives(NativeIndex& index, std::span<const char* const> order);
+};
+
+/// The natives that are registered as placeholders, in no particular order.
+std::span<const char* const> pendingNatives();

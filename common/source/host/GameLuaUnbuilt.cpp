@@ -1,0 +1,9 @@
+// What the frame step calls in areas of the game world that do not exist yet. Each
+// does the least its callers may rely on until its area is built.
+#include "host/GameLua.h"
+
+// No theme is set up, so no layer has sprites to move.
+void GameLua::moveLayerSprites(float) {}
+
+// Sensors apply no force until gravity sensors exist.
+void GameLua::applySensorForceToObject(RenderObjectData*, RenderObjectData*) {}
