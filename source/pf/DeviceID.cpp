@@ -16,7 +16,28 @@ namespace {
 const char kInterface[] = "en0";
 const char kUnavailable[] = "unavailable";
 
+bool readLinkAddress(const char* interfaceName, uint8_t address[6]) {
+    if (if_nametoindex(interfaceName) == 0)
+        return false;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, interfaceName, IFNAMSIZ - 1);
+    const int rc = ioctl(fd, SIOCGIFHWADDR, &request);
+    close(fd);
+    if (rc != 0)
+        return false;
+    std::memcpy(address, request.ifr_hwaddr.sa_data, 6);
+    return true;
+}
+
 } // namespace
+
+DeviceID::Impl::SystemCalls& DeviceID::Impl::systemCalls() {
+    static SystemCalls calls{&readLinkAddress};
+    return calls;
+}
 
 std::string DeviceID::Impl::formatAddress(const uint8_t address[6]) {
     char text[18];
@@ -26,19 +47,9 @@ std::string DeviceID::Impl::formatAddress(const uint8_t address[6]) {
 }
 
 std::string DeviceID::Impl::getDeviceID() const {
-    if (if_nametoindex(kInterface) == 0)
-        return kUnavailable;
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return kUnavailable;
-    ifreq request{};
-    std::strncpy(request.ifr_name, kInterface, IFNAMSIZ - 1);
-    const int rc = ioctl(fd, SIOCGIFHWADDR, &request);
-    close(fd);
-    if (rc != 0)
-        return kUnavailable;
     uint8_t address[6];
-    std::memcpy(address, request.ifr_hwaddr.sa_data, sizeof address);
+    if (!systemCalls().linkAddress(kInterface, address))
+        return kUnavailable;
     return formatAddress(address);
 }
 

@@ -14,6 +14,13 @@ public:
     /// The platform side: reads the device identifier text anew at every call.
     class Impl : public lang::Object {
     public:
+        /// Where the link-layer address comes from; tests replace it. Answers whether
+        /// the named interface exists and has an address, and fills its six bytes.
+        struct SystemCalls {
+            bool (*linkAddress)(const char* interfaceName, uint8_t address[6]);
+        };
+        static SystemCalls& systemCalls();
+
         /// The link-layer address of the network interface "en0" as six upper-case
         /// hex pairs separated by colons, or "unavailable" when there is none.
         std::string getDeviceID() const;

@@ -13,6 +13,13 @@ public:
             return std::string();
         return info.release;
     }
+
+    std::string getModel() const {
+        utsname info{};
+        if (uname(&info) != 0)
+            return std::string();
+        return info.machine;
+    }
 };
 
 DeviceInfo::DeviceInfo() : m_impl(new DeviceInfoImpl) {}
@@ -21,6 +28,10 @@ DeviceInfo::~DeviceInfo() = default;
 
 std::string DeviceInfo::getOSVersion() const {
     return m_impl->getOSVersion();
+}
+
+std::string DeviceInfo::getModel() const {
+    return m_impl->getModel();
 }
 
 } // namespace pf

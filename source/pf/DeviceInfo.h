@@ -17,6 +17,8 @@ public:
 
     /// The operating system's version text.
     std::string getOSVersion() const;
+    /// The machine's hardware identifier, or an empty string when it cannot be read.
+    std::string getModel() const;
 
 private:
     lang::Ptr<DeviceInfoImpl> m_impl;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -31,6 +33,51 @@ TEST(DeviceIDTest, HashIsTheDigestOfTheIdentifierText) {
     EXPECT_TRUE(text == "unavailable" || text.size() == 17) << text;
     EXPECT_EQ(hash, util::SHA1::hash(text));
     EXPECT_EQ(id->getDeviceIDHash(), hash);
+}
+
+/// Replaces the address source for one test.
+class FakeAddress {
+public:
+    explicit FakeAddress(bool (*source)(const char*, uint8_t[6]))
+        : m_saved(pf::DeviceID::Impl::systemCalls()) {
+        pf::DeviceID::Impl::systemCalls().linkAddress = source;
+    }
+    ~FakeAddress() { pf::DeviceID::Impl::systemCalls() = m_saved; }
+
+private:
+    pf::DeviceID::Impl::SystemCalls m_saved;
+};
+
+std::string g_askedInterface;
+
+TEST(DeviceIDTest, HashVectors) {
+    struct Case {
+        bool (*source)(const char*, uint8_t[6]);
+        const char* text;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {[](const char* name, uint8_t address[6]) {
+             g_askedInterface = name;
+             const uint8_t bytes[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+             std::copy(bytes, bytes + 6, address);
+             return true;
+         },
+         "00:1A:2B:3C:4D:5E", "7EEA0B498F9CC0F7FC6B3EFF0AAB3FA973A5E491"},
+        {[](const char* name, uint8_t[6]) {
+             g_askedInterface = name;
+             return false;
+         },
+         "unavailable", "1D5EE313D50A7F8AEDF787B5A6C029EF09906C69"},
+    };
+    for (const Case& c : cases) {
+        const FakeAddress fake(c.source);
+        g_askedInterface.clear();
+        EXPECT_EQ(pf::DeviceID::Impl().getDeviceID(), c.text);
+        EXPECT_EQ(g_askedInterface, "en0");
+        lang::Ptr<pf::DeviceID> id = new pf::DeviceID;
+        EXPECT_EQ(id->getDeviceIDHash(), c.hash) << c.text;
+    }
 }
 
 } // namespace

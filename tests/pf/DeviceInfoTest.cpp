@@ -13,4 +13,12 @@ TEST(DeviceInfoTest, OSVersionIsTheKernelRelease) {
     EXPECT_EQ(device->getOSVersion(), info.release);
 }
 
+TEST(DeviceInfoTest, ModelIsTheMachineName) {
+    utsname info{};
+    ASSERT_EQ(uname(&info), 0);
+    lang::Ptr<pf::DeviceInfo> device = new pf::DeviceInfo;
+    EXPECT_EQ(device->getModel(), info.machine);
+    EXPECT_FALSE(device->getModel().empty());
+}
+
 } // namespace
