@@ -56,10 +56,9 @@ public:
     void setMultitouchWheelSimulation(bool enabled) override;
     void setSmoothZooming(bool enabled) override;
 
-    /// The current zoom scale and the value last handed to the script's zoomLevel.
-    float zoom() const { return m_zoom; }
-    float publishedZoom() const { return m_publishedZoom; }
-    void setPublishedZoom(float zoom) { m_publishedZoom = zoom; }
+    float zoom() const override { return m_zoom; }
+    float publishedZoom() const override { return m_publishedZoom; }
+    void setPublishedZoom(float zoom) override { m_publishedZoom = zoom; }
     /// The last value given to activateAudio.
     bool audioActive() const { return m_audioActive; }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-/// The settings of the game's application object that the script host's natives
-/// change. The game's application class implements it beside framework::App.
+/// What the script host reaches in the game's application object: the settings its
+/// natives change and the zoom it hands to the scripts. The game's application class
+/// implements it beside framework::App.
 class GameAppSettings {
 public:
     virtual ~GameAppSettings() = default;
@@ -10,6 +11,11 @@ public:
     virtual void setMultitouchWheelSimulation(bool enabled) = 0;
     /// Whether wheel steps animate the zoom instead of jumping.
     virtual void setSmoothZooming(bool enabled) = 0;
+
+    /// The current zoom scale and the value last handed to the script's zoomLevel.
+    virtual float zoom() const = 0;
+    virtual float publishedZoom() const = 0;
+    virtual void setPublishedZoom(float zoom) = 0;
 
 protected:
     GameAppSettings() = default;

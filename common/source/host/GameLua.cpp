@@ -4,6 +4,7 @@
 #include "framework/OSInterface.h"
 #include "game/Resources.h"
 #include "gr/Context.h"
+#include "host/GameAppSettings.h"
 #include "lang/Assert.h"
 #include "lang/Debug.h"
 #include "lang/System.h"
@@ -26,10 +27,10 @@ const char* const GameLua::sm_purchaseItemIds[10] = {
 
 GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState* lua,
                  gr::Context* context)
-    : lua::LuaObject(lua), m_app(app), m_context(context), m_resources(resources),
-      m_keyPressed(lua), m_keyReleased(lua), m_keyHold(lua), m_cursor(lua), m_multitouchSweep(lua),
-      m_multitouchZoom(lua), m_objectsTable(lua), m_clippedText(lua), m_blockTable(lua),
-      m_blockEditorTable(lua),
+    : lua::LuaObject(lua), m_app(app), m_settings(dynamic_cast<GameAppSettings*>(app)),
+      m_context(context), m_resources(resources), m_keyPressed(lua), m_keyReleased(lua),
+      m_keyHold(lua), m_cursor(lua), m_multitouchSweep(lua), m_multitouchZoom(lua),
+      m_objectsTable(lua), m_clippedText(lua), m_blockTable(lua), m_blockEditorTable(lua),
       m_scriptFiles(*this, m_blockTable, m_blockEditorTable,
                     [this](const std::string& name) { return m_app->path(name); }) {
     LANG_ASSERT(app && resources && context);

@@ -27,6 +27,7 @@
 #include <vector>
 
 class AimStream;
+class GameAppSettings;
 class Particles;
 class b2Body;
 class b2Joint;
@@ -238,6 +239,8 @@ public:
 
 private:
     framework::App* m_app;
+    /// The game's settings and zoom on the application; null for another application.
+    GameAppSettings* m_settings;
     gr::Context* m_context;
     game::Resources* m_resources;
     flurry::Flurry* m_analytics = nullptr;

@@ -3,7 +3,7 @@
 // object tables and the script's update.
 #include "framework/App.h"
 #include "gr/Context.h"
-#include "host/GameApp.h"
+#include "host/GameAppSettings.h"
 #include "host/GameLua.h"
 #include "lang/Debug.h"
 #include "lang/Exception.h"
@@ -119,11 +119,12 @@ void GameLua::publishInput() {
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
 
-    if (GameApp* app = dynamic_cast<GameApp*>(m_app)) {
-        const float zoom = app->zoom();
-        if (zoom != app->publishedZoom()) {
-            setNumber("zoomLevel", getNumber("zoomLevel") + (zoom - app->publishedZoom()) * 0.5f);
-            app->setPublishedZoom(zoom);
+    if (m_settings) {
+        const float zoom = m_settings->zoom();
+        if (zoom != m_settings->publishedZoom()) {
+            setNumber("zoomLevel",
+                      getNumber("zoomLevel") + (zoom - m_settings->publishedZoom()) * 0.5f);
+            m_settings->setPublishedZoom(zoom);
         }
     }
 

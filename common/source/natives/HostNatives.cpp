@@ -64,8 +64,8 @@ std::string GameLua::getClipboardText() {
 }
 
 void GameLua::setIsMultitouchMouseWheelSimulationEnabled(bool enabled) {
-    if (auto* settings = dynamic_cast<GameAppSettings*>(m_app))
-        settings->setMultitouchWheelSimulation(enabled);
+    if (m_settings)
+        m_settings->setMultitouchWheelSimulation(enabled);
 }
 
 bool GameLua::doesMouseClickSetsTouchCount() {
@@ -73,8 +73,8 @@ bool GameLua::doesMouseClickSetsTouchCount() {
 }
 
 void GameLua::enableSmoothZooming(bool enabled) {
-    if (auto* settings = dynamic_cast<GameAppSettings*>(m_app))
-        settings->setSmoothZooming(enabled);
+    if (m_settings)
+        m_settings->setSmoothZooming(enabled);
 }
 
 void GameLua::setDeltaTimeMultiplier(float multiplier) {

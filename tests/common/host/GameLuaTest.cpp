@@ -286,7 +286,12 @@ public:
     void setSmoothZooming(bool enabled) override {
         settings.push_back(std::string("smoothZooming ") + (enabled ? "true" : "false"));
     }
+    float zoom() const override { return zoomScale; }
+    float publishedZoom() const override { return published; }
+    void setPublishedZoom(float zoom) override { published = zoom; }
     std::vector<std::string> settings;
+    float zoomScale = 1.f;
+    float published = 1.f;
 };
 
 class PlainApp : public framework::App {
@@ -477,6 +482,16 @@ TEST_F(GameLuaTest, ZoomNativesReachTheGameApplication) {
     EXPECT_EQ(m_app.settings,
               (std::vector<std::string>{"smoothZooming false", "wheelSimulation true",
                                         "smoothZooming true"}));
+}
+
+TEST_F(GameLuaTest, TheApplicationsZoomChangeReachesZoomLevelOnce) {
+    run("zoomLevel = 1\nfunction update() end");
+    m_app.zoomScale = 3.f;
+    m_host->update(0.f);
+    EXPECT_EQ(m_host->getNumber("zoomLevel"), 2.f);
+    EXPECT_EQ(m_app.published, 3.f);
+    m_host->update(0.f);
+    EXPECT_EQ(m_host->getNumber("zoomLevel"), 2.f);
 }
 
 class GameLuaPlainAppTest : public iotest::RootFixture {};
