@@ -343,24 +343,25 @@ std::string LuaState::getStackTrace(lua_State* L) {
     return "\nCall stack:\n" + lines + "(end)\n";
 }
 
-LuaObject* LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor) {
-    if (L == s_lastInterpreter) {
-        *state = s_lastState;
-    } else {
-        lua_pushlightuserdata(L, L);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        *state = static_cast<LuaState*>(lua_touserdata(L, -1));
-        lua_pop(L, 1);
-        if (*state) {
-            s_lastInterpreter = L;
-            s_lastState = *state;
-        }
-    }
-    if (!*state) {
+LuaState* LuaState::getDispatchState(lua_State* L) {
+    if (L == s_lastInterpreter)
+        return s_lastState;
+    lua_pushlightuserdata(L, L);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    LuaState* state = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!state) {
         // Only the main thread is registered, and natives read their arguments from it.
         lang::throwError(LuaException(
             lang::Format("Natives cannot be called from inside a coroutine{0}", getStackTrace(L))));
     }
+    s_lastInterpreter = L;
+    s_lastState = state;
+    return state;
+}
+
+LuaObject* LuaState::getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor) {
+    *state = getDispatchState(L);
     LuaFunctor* lf = functor;
     void* words[3];
     lua_tolightupvalues(L, words, 3);

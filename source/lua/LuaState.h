@@ -124,6 +124,9 @@ public:
     static int handleError(lua_State* L);
     /// The call-stack text of up to 10 script levels, or " (call stack not available)".
     static std::string getStackTrace(lua_State* L);
+    /// The state of the interpreter a native runs in. A native called from a coroutine
+    /// throws lua::LuaException.
+    static LuaState* getDispatchState(lua_State* L);
     /// The first step of every native: finds the state and the functor of the running
     /// closure and returns the functor's object. A native called from a coroutine
     /// throws lua::LuaException.

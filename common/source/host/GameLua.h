@@ -220,11 +220,6 @@ public:
     /// The names of the listed games that this device can open; stores the list's ttl.
     std::string determineInstalledApps(const std::string& text);
 
-    /// Stands in for pendingNatives()[I] until it is built: raises a script error
-    /// naming the native.
-    template <std::size_t I>
-    int notYetAvailable(lua::LuaState* lua);
-
     // Platform observers.
     void videoPlayEnded() override;
     void paymentFinished(const std::string& itemId, PaymentStatus status,
@@ -340,6 +335,3 @@ private:
     /// Binds the natives of the names in order, taking each out of the index.
     void bindNatives(NativeIndex& index, std::span<const char* const> order);
 };
-
-/// The natives that are registered as placeholders, in no particular order.
-std::span<const char* const> pendingNatives();

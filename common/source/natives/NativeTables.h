@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 class GameLua;
 
 // One registration function per area of natives. Each hands its area's table to the
@@ -20,3 +22,5 @@ void registerCameraNatives(GameLua& host);
 void registerPlatformNatives(GameLua& host);
 /// The placeholders of the natives not built yet.
 void registerPendingNatives(GameLua& host);
+/// The natives that are registered as placeholders, in no particular order.
+std::span<const char* const> pendingNatives();

@@ -7,6 +7,7 @@
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
 #include "natives/NativeOrder.h"
+#include "natives/NativeTables.h"
 #include "pf/LocalNotificationsImpl.h"
 #include "tests/io/std/RootFixture.h"
 #include "tests/support/RecordingContext.h"
@@ -559,6 +560,13 @@ TEST_F(GameLuaTest, EveryPlaceholderRaisesAnErrorNamingItsNative) {
     covered.insert(kBuiltNatives.begin(), kBuiltNatives.end());
     EXPECT_EQ(covered, all);
     EXPECT_EQ(pending.size() + kBuiltNatives.size(), 217u);
+}
+
+TEST_F(GameLuaTest, APlaceholderInsideACoroutineRaisesTheCoroutineError) {
+    const std::string name = pendingNatives().front();
+    const std::string message = failureOf("co = _G.coroutine.create(function() " + name +
+                                          "() end)\n_G.coroutine.resume(co)\n");
+    EXPECT_EQ(message.rfind("Natives cannot be called from inside a coroutine", 0), 0u) << message;
 }
 
 TEST_F(GameLuaTest, ActivateCallsNoScriptBeforeTheGameLogicHasRun) {
