@@ -64,13 +64,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     setNumber("screenWidth", static_cast<float>(m_context->width()));
     setNumber("screenHeight", static_cast<float>(m_context->height()));
 
-    // Every key name starts released, so scripts can test any key from the start.
-    for (int key = 0; key < framework::App::KEY_COUNT; ++key) {
-        const char* name = framework::App::toString(framework::App::KeyType(key));
-        m_keyPressed.setBoolean(name, false);
-        m_keyReleased.setBoolean(name, false);
-        m_keyHold.setBoolean(name, false);
-    }
+    // The application fills the key tables once the game logic has run.
     setTable("keyPressed", m_keyPressed);
     setTable("keyReleased", m_keyReleased);
     setTable("keyHold", m_keyHold);

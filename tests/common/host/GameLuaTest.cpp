@@ -398,15 +398,17 @@ TEST_F(GameLuaTest, PublishedValuesHaveTheirStartingContents) {
     EXPECT_FALSE(m_host->safeToQuit());
 }
 
-TEST_F(GameLuaTest, EveryKeyNameIsReleasedInTheThreeKeyTables) {
-    for (const char* table : {"keyPressed", "keyReleased", "keyHold"}) {
-        const lua::LuaTable keys = m_host->getTable(table);
-        EXPECT_EQ(keys.size(), framework::App::KEY_COUNT) << table;
-        for (int k = 0; k < framework::App::KEY_COUNT; ++k) {
-            const char* name = framework::App::toString(framework::App::KeyType(k));
-            EXPECT_TRUE(keys.isBoolean(name)) << table << "." << name;
-            EXPECT_FALSE(keys.getBoolean(name)) << table << "." << name;
-        }
+TEST_F(GameLuaTest, TheKeyTablesStartEmptyAndAreTheOnesTheApplicationFills) {
+    const struct {
+        const char* name;
+        lua::LuaTable& table;
+    } kTables[] = {{"keyPressed", m_host->keyPressedTable()},
+                   {"keyReleased", m_host->keyReleasedTable()},
+                   {"keyHold", m_host->keyHoldTable()}};
+    for (const auto& t : kTables) {
+        EXPECT_EQ(m_host->getTable(t.name).size(), 0) << t.name;
+        t.table.setBoolean("A", true);
+        EXPECT_TRUE(m_host->getTable(t.name).getBoolean("A")) << t.name;
     }
 }
 
