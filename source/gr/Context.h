@@ -40,6 +40,12 @@ public:
         ORIENTATION_LANDSCAPE_FLIPPED = 3
     };
 
+    /// Whether the orientation is a landscape one, which swaps the width and height
+    /// given in portrait.
+    static bool swapsSides(OrientationType orientation) {
+        return orientation == ORIENTATION_LANDSCAPE || orientation == ORIENTATION_LANDSCAPE_FLIPPED;
+    }
+
     enum PlatformType { PLATFORM_GLES1 = 0, PLATFORM_GLES2 = 1 };
 
     /// Bits of an int.

@@ -46,11 +46,6 @@ void presentView() {
         s_view->present();
 }
 
-bool swapsSides(gr::Context::OrientationType orientation) {
-    return orientation == gr::Context::ORIENTATION_LANDSCAPE ||
-           orientation == gr::Context::ORIENTATION_LANDSCAPE_FLIPPED;
-}
-
 /// A current OpenGL ES 2.0 context whose drawing goes to a headless view of the size.
 class HeadlessView {
 public:
@@ -97,7 +92,7 @@ void play(const Options& options) {
 
     HeadlessView view(options.width, options.height);
     // The context takes the screen's portrait size and turns it for landscape.
-    const bool turned = swapsSides(orientation);
+    const bool turned = gr::Context::swapsSides(orientation);
     lang::Ptr<gr::Context> context = gr::gles2::GL_createContext(
         turned ? options.height : options.width, turned ? options.width : options.height,
         orientation, &presentView);

@@ -32,11 +32,6 @@ namespace gr::GR_GL_NAMESPACE {
 
 namespace {
 
-bool swapsSides(Context::OrientationType orientation) {
-    return orientation == Context::ORIENTATION_LANDSCAPE ||
-           orientation == Context::ORIENTATION_LANDSCAPE_FLIPPED;
-}
-
 int roundUpTo32(int n) {
     return (n + 31) & ~31;
 }
@@ -81,7 +76,7 @@ int readLevels(img::ImageReader& reader, int mipCount, const SurfaceFormat& form
 
 Context* GL_createContext(int width, int height, Context::OrientationType orientation,
                           void (*present)()) {
-    if (swapsSides(orientation))
+    if (Context::swapsSides(orientation))
         std::swap(width, height);
 #if GR_GL_API == 1
     lang::Ptr<GL_Context> context = new GL_Context(width, height, orientation, present);

@@ -15,6 +15,10 @@ namespace gr::GR_GL_NAMESPACE {
 class GL_Primitive;
 class GL_Texture;
 
+/// Whether the count device positions lie wholly off the screen, by their bounding box.
+/// A position on the bottom or left edge still counts as on screen.
+bool isOffScreen(const math::float3* v, int count);
+
 /// gr::Context on OpenGL ES. Maps the engine's rectangles (origin top-left, y down, in
 /// pixels) onto GL window coordinates against the height of the current target, makes
 /// every state change through the GL state cache, and draws to the screen's framebuffer

@@ -59,8 +59,19 @@ private:
     float m_ky;
 };
 
-/// Whether the shape's vertices lie wholly off the screen. A vertex on the bottom or
-/// left edge still counts as on screen.
+/// The vertex colour of 0xAARRGGBB, each channel 0 to 255, and whether it is opaque.
+math::float4 vertexColor(unsigned color, bool* opaque) {
+    float rgba[4] = {};
+    const uint32_t argb = color;
+    SurfaceFormat(SurfaceFormat::SURFACE_A32B32G32R32F)
+        .copyPixels(rgba, SurfaceFormat(), nullptr, SurfaceFormat::SURFACE_A8R8G8B8, &argb,
+                    SurfaceFormat(), nullptr, 1);
+    *opaque = rgba[3] == 1.f;
+    return math::float4(rgba[0] * 255.f, rgba[1] * 255.f, rgba[2] * 255.f, rgba[3] * 255.f);
+}
+
+} // namespace
+
 bool isOffScreen(const math::float3* v, int count) {
     float minX = v[0].x;
     float maxX = v[0].x;
@@ -74,19 +85,6 @@ bool isOffScreen(const math::float3* v, int count) {
     }
     return maxY < -1.f || maxX < -1.f || minX >= 1.f || minY >= 1.f;
 }
-
-/// The vertex colour of 0xAARRGGBB, each channel 0 to 255, and whether it is opaque.
-math::float4 vertexColor(unsigned color, bool* opaque) {
-    float rgba[4] = {};
-    const uint32_t argb = color;
-    SurfaceFormat(SurfaceFormat::SURFACE_A32B32G32R32F)
-        .copyPixels(rgba, SurfaceFormat(), nullptr, SurfaceFormat::SURFACE_A8R8G8B8, &argb,
-                    SurfaceFormat(), nullptr, 1);
-    *opaque = rgba[3] == 1.f;
-    return math::float4(rgba[0] * 255.f, rgba[1] * 255.f, rgba[2] * 255.f, rgba[3] * 255.f);
-}
-
-} // namespace
 
 Shader* GL_Context::getSpriteShader() {
     if (!m_spriteShader)

@@ -21,21 +21,6 @@ int nextPowerOfTwo(int n) {
 }
 #endif
 
-/// Whether the bounding box of the four device positions lies wholly off the screen.
-bool boxIsOffScreen(const math::float3* p) {
-    float minX = p[0].x;
-    float maxX = p[0].x;
-    float minY = p[0].y;
-    float maxY = p[0].y;
-    for (int i = 1; i < 4; ++i) {
-        minX = std::min(minX, p[i].x);
-        maxX = std::max(maxX, p[i].x);
-        minY = std::min(minY, p[i].y);
-        maxY = std::max(maxY, p[i].y);
-    }
-    return maxX < -1.f || maxY < -1.f || minX >= 1.f || minY >= 1.f;
-}
-
 } // namespace
 
 GL_Image::GL_Image(GL_Context* context, int width, int height, int mipLevels, SurfaceFormat format,
@@ -98,7 +83,7 @@ bool GL_Image::placeQuad(float x, float y, float w, float h, math::float3* out) 
         const float sy = y + py + rs.translation.y + r[1] * ux + r[3] * uy;
         out[i] = math::float3(kx * sx - 1.f, ky * sy + 1.f, DEPTH_2D);
     }
-    return !boxIsOffScreen(out);
+    return !isOffScreen(out, 4);
 }
 
 Shader* GL_Image::spriteShader(bool stateAlphaCounts) const {
@@ -154,7 +139,7 @@ void GL_Image::draw(Context*, const math::float3* positions, const math::float2*
     for (int i = 0; i < 4; ++i)
         device[i] =
             math::float3(kx * positions[i].x - 1.f, ky * positions[i].y + 1.f, positions[i].z);
-    if (boxIsOffScreen(device))
+    if (isOffScreen(device, 4))
         return;
     if (!shader)
         shader = spriteShader(false);
