@@ -558,3 +558,42 @@ TEST(LuaState, StreamFailurePassesUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+// With this seed the 35th draw of the C library's rand() lies within 64 of RAND_MAX,
+// where its quotient by RAND_MAX rounds to 1 as a float.
+constexpr int kSeedNearTheTop = 2003054;
+constexpr int kDrawNearTheTop = 35;
+
+TEST(LuaState, RandomNumbersStayInTheirRange) {
+    struct Case {
+        const char* call;
+        float low, high;
+    };
+    const Case cases[] = {
+        {"math.random()", 0.0f, 0.99999994f},
+        {"math.random(10)", 1.0f, 10.0f},
+        {"math.random(3, 5)", 3.0f, 5.0f},
+        {"math.random(-7, -7)", -7.0f, -7.0f},
+        // The widest interval; its bounds come from globals, as a literal -2^31 would
+        // be a constant-table key the interpreter mishandles.
+        {"math.random(lowest, highest)", -2147483648.0f, 2147483520.0f},
+    };
+    lua::LuaState state;
+    state.globals().setNumber("lowest", -2147483648.0f);
+    state.globals().setNumber("highest", 2147483647.0f);
+    for (const Case& c : cases) {
+        run(state, "math.randomseed(" + std::to_string(kSeedNearTheTop) + ") for i = 1, " +
+                       std::to_string(kDrawNearTheTop) + " do r = " + c.call + " end");
+        const float r = state.globals().getNumber("r");
+        EXPECT_GE(r, c.low) << c.call;
+        EXPECT_LE(r, c.high) << c.call;
+    }
+    // The draw near the top gives the top of each range.
+    run(state, "math.randomseed(" + std::to_string(kSeedNearTheTop) + ") for i = 1, " +
+                   std::to_string(kDrawNearTheTop) + " do r = math.random(10) end");
+    EXPECT_EQ(state.globals().getNumber("r"), 10.0f);
+}
+
+} // namespace
