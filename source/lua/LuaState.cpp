@@ -2,7 +2,9 @@
 
 #include "io/InputStream.h"
 #include "lang/Assert.h"
+#include "lang/Debug.h"
 #include "lang/Format.h"
+#include "lang/Throwable.h"
 #include "lang/throwError.h"
 #include "lua/LuaException.h"
 #include "lua/LuaFunctor.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace lua {
 
@@ -83,6 +86,24 @@ const char* readChunk(lua_State* /*L*/, void* data, size_t* size) {
     return reader->buffer;
 }
 
+// Errors of __gc finalizers end only the finalizer: they are logged and the
+// interpreter goes on. A null message stands for the exception being handled.
+void logFinalizerError(lua_State* /*L*/, const char* message) noexcept {
+    std::string text = message ? message : "";
+    if (!message) {
+        try {
+            throw;
+        } catch (const lang::Throwable& e) {
+            text = e.getMessage().format();
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+            text = "unknown exception";
+        }
+    }
+    lang::Debug::printf("Error in a Lua finalizer: %s\n", text.c_str());
+}
+
 } // namespace
 
 LuaState::LuaState() {
@@ -91,6 +112,7 @@ LuaState::LuaState() {
         lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
     try {
         lua_atpanic(m_impl, handleError);
+        lua_atgcerror(m_impl, logFinalizerError);
         for (const LuaLibrary* lib = libsToOpen; lib->open; ++lib) {
             lua_pushcfunction(m_impl, lib->open);
             lua_pushstring(m_impl, lib->name);
@@ -119,7 +141,12 @@ LuaState::~LuaState() {
         s_lastState = nullptr;
     }
     m_globals = LuaTable();
-    lua_close(m_impl);
+    // Finalizers run protected; anything else that fails here is logged, never thrown.
+    try {
+        lua_close(m_impl);
+    } catch (...) {
+        lang::Debug::printf("Closing the Lua interpreter failed\n");
+    }
     m_impl = nullptr;
 }
 

@@ -596,4 +596,50 @@ TEST(LuaState, RandomNumbersStayInTheirRange) {
     EXPECT_EQ(state.globals().getNumber("r"), 10.0f);
 }
 
+// A failing finalizer ends only itself: its error, whether raised by the interpreter
+// or thrown by the global `error`, is logged.
+TEST(LuaState, FailingFinalizerIsLoggedAtClose) {
+    const char* const bodies[] = {"error('boom')", "local t = nil t.x = 1"};
+    for (const char* body : bodies) {
+        testing::internal::CaptureStdout();
+        {
+            lua::LuaState state;
+            run(state, std::string("p = newproxy(true) getmetatable(p).__gc = function() ") + body +
+                           " end");
+        }
+        std::fflush(stdout);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("Error in a Lua finalizer: "), std::string::npos) << body << ": " << log;
+    }
+}
+
+TEST(LuaState, FailingFinalizerDuringATopLevelCallLeavesTheStackAlone) {
+    const char* const bodies[] = {"error('boom')", "local t = nil t.x = 1"};
+    for (const char* body : bodies) {
+        lua::LuaState state;
+        run(state, std::string("p = newproxy(true) getmetatable(p).__gc = function() ") + body +
+                       " end p = nil");
+        lua_State* L = state.getImpl();
+        lua_pushstring(L, "first");
+        lua_pushstring(L, "second");
+        testing::internal::CaptureStdout();
+        std::string thrown;
+        try {
+            lua_gc(L, LUA_GCCOLLECT, 0);
+        } catch (const lang::Exception& e) {
+            thrown = e.getMessage().format();
+        }
+        std::fflush(stdout);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(thrown, "") << body;
+        EXPECT_NE(log.find("Error in a Lua finalizer: "), std::string::npos) << body << ": " << log;
+        ASSERT_EQ(lua_gettop(L), 2) << body;
+        EXPECT_STREQ(lua_tostring(L, 1), "first") << body;
+        EXPECT_STREQ(lua_tostring(L, 2), "second") << body;
+        lua_pop(L, 2);
+        run(state, "ok = 1 + 1");
+        EXPECT_EQ(state.globals().getNumber("ok"), 2.0f) << body;
+    }
+}
+
 } // namespace
