@@ -4,6 +4,7 @@
 #include "lang/ThreadInterruptedException.h"
 #include "lang/throwError.h"
 
+#include <cxxabi.h>
 #include <sched.h>
 
 #include <cstdint>
@@ -16,14 +17,23 @@ struct Thread::Cell {
 };
 
 void* Thread::entry(void* arg) {
-    auto* cell = static_cast<Cell*>(arg);
+    // Frees the clone on every way out, the forced unwind of pthread_exit and of
+    // cancellation included.
+    struct CellOwner {
+        Cell* cell;
+        ~CellOwner() {
+            delete cell->func;
+            delete cell;
+        }
+    } owner{static_cast<Cell*>(arg)};
     try {
-        (*cell->func)();
+        (*owner.cell->func)();
+    } catch (abi::__forced_unwind&) {
+        // The unwind ends the thread itself; swallowing it would abort the process.
+        throw;
     } catch (const ThreadInterruptedException&) {
     } catch (...) {
     }
-    delete cell->func;
-    delete cell;
     return nullptr;
 }
 

@@ -128,6 +128,35 @@ TEST(Thread, DetachedDestructorReturnsWhileTheCallableRuns) {
         lang::Thread::yield();
 }
 
+// pthread_exit and cancellation unwind the thread: the entry lets that pass, frees
+// its clone and the thread ends, instead of aborting the process.
+TEST(Thread, ExitAndCancellationEndTheThread) {
+    {
+        std::atomic<bool> after{false};
+        const lang::Functor func(new CountingFunc([&] {
+            pthread_exit(nullptr);
+            after = true;
+        }));
+        { lang::Thread thread(func, true); }
+        EXPECT_FALSE(after);
+        EXPECT_EQ(CountingFunc::live(), 1);
+    }
+    {
+        Gate started;
+        std::atomic<pthread_t> self{};
+        const lang::Functor func(new CountingFunc([&] {
+            self = pthread_self();
+            started.open();
+            for (;;)
+                pthread_testcancel();
+        }));
+        lang::Thread thread(func, true);
+        started.wait();
+        ASSERT_EQ(pthread_cancel(self.load()), 0);
+    }
+    EXPECT_EQ(CountingFunc::live(), 0);
+}
+
 TEST(Thread, ExceptionsEndTheThreadQuietly) {
     struct Case {
         const char* name;
