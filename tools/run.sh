@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the game headless on the shipped sample
-# bundle, with its app-data folder in the build tree. Arguments are passed on to the
-# program (--frames N, --size WxH, --capture FILE, or other --bundle and --appdata
-# folders).
+# Installs what is needed, builds, and runs the game headless on the sample bundle built
+# beside the program, with its saved files in the default app-data folder
+# ($XDG_DATA_HOME/cascade, else ~/.local/share/cascade). Arguments are passed on to the
+# program (see --help); paths in them are taken from the folder this is run in.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
 "$root/tools/setup.sh"
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-mkdir -p build
-cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > build/default.configure.log 2>&1 ||
-    { cat build/default.configure.log; exit 1; }
-cmake --build build/default -j "$(nproc)" --target game_runner
-exec build/default/tools/game/game --bundle build/default/bundle \
-    --appdata build/default/appdata "$@"
+build=$root/build/default
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$build.configure.log" 2>&1 ||
+    { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "$(nproc)" --target game_runner
+exec "$build/tools/game/game" "$@"

@@ -1,33 +1,61 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace gamerunner {
 
+/// A command line the runner cannot take; the message names the option.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// What the headless runner is asked to do.
 struct Options {
-    /// The two roots of the file streams.
-    std::string bundle = ".";
-    std::string appdata = ".";
+    /// The two roots of the file streams; empty takes defaultBundle() and
+    /// defaultAppdata().
+    std::string bundle;
+    std::string appdata;
     int frames = 300;
     /// The rendering context's size in pixels.
     int width = 1024;
     int height = 768;
-    /// Where to write the last frame as PNG; empty writes nothing.
+    /// Where to write the last frame (.png, .jpg or .raw); empty writes nothing.
     std::string capture;
     /// The time the frame driver measures for each frame, in seconds. It is clamped as
     /// the driver clamps it.
     double frameTime = 1.0 / 60.0;
+    /// --help was given: print the help and run nothing.
+    bool help = false;
 };
 
-/// Reads --bundle DIR, --appdata DIR, --frames N, --size WxH and --capture FILE. Throws
-/// lang::Exception naming what is wrong.
+/// The most frames one run takes, and the largest side --size accepts before the
+/// OpenGL ES limit is asked.
+constexpr int kMaxFrames = 1000000;
+
+/// Reads --bundle DIR, --appdata DIR, --frames N, --size WxH, --capture FILE and
+/// --help. Throws UsageError naming the option that is wrong.
 Options parseOptions(const std::vector<std::string>& args);
 
-/// Runs the game headless through the OpenGL ES 2.0 context: sets the roots, starts
-/// the game, drives the frames and shuts the game down. Returns the exit code; a
-/// failure of the game is logged as "Exception from game: %s" and gives 1.
+/// The one-line usage and the whole help text, defaults and limits included.
+std::string usage();
+std::string helpText();
+
+/// The bundle built beside this program: "bundle" in the build tree that holds it.
+std::string defaultBundle();
+/// $XDG_DATA_HOME/cascade when XDG_DATA_HOME is an absolute path, else
+/// $HOME/.local/share/cascade; empty when neither can be found.
+std::string defaultAppdata();
+
+/// Runs the game headless through the OpenGL ES 2.0 context: checks the bundle, the
+/// capture target and the app-data folder, sets the roots, starts the game, drives the
+/// frames and shuts the game down. SIGINT and SIGTERM end the frames early and the game
+/// shuts down as usual. The runner's own lines go to standard error, the game's log to
+/// standard output; a failure of the game is logged as "Exception from game: %s".
+/// Returns the exit code: 0, 1 when a check, the game or a save at shutdown failed, or
+/// 128 plus the signal that stopped the frames.
 int run(const Options& options);
 
 } // namespace gamerunner

@@ -1,8 +1,6 @@
 // The headless runner: runs the game on a bundle without a screen and, if asked,
-// writes the last frame as PNG.
+// writes the last frame as an image.
 #include "GameRunner.h"
-
-#include "lang/Exception.h"
 
 #include <cstdio>
 #include <string>
@@ -12,12 +10,13 @@ int main(int argc, char** argv) {
     gamerunner::Options options;
     try {
         options = gamerunner::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const lang::Exception& e) {
-        std::fprintf(stderr,
-                     "game: %s\nusage: game [--bundle DIR] [--appdata DIR] [--frames N] "
-                     "[--size WxH] [--capture FILE]\n",
-                     e.getMessage().format().c_str());
+    } catch (const gamerunner::UsageError& e) {
+        std::fprintf(stderr, "game: %s\n%s", e.what(), gamerunner::usage().c_str());
         return 2;
+    }
+    if (options.help) {
+        std::fputs(gamerunner::helpText().c_str(), stdout);
+        return 0;
     }
     return gamerunner::run(options);
 }

@@ -16,6 +16,7 @@
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +38,8 @@ const SavedFile kPurchaseFiles[] = {
     {"grallopurchases.lua", "g_gralloPurchasesTable"},
     {"episodepurchases.lua", "g_episodePurchasesTable"},
 };
+
+std::atomic<int> s_failedShutdownSaves{0};
 
 std::string appDataPath(const std::string& fileName) {
     return io::detail::rootedPath(io::detail::appdataPath(), fileName);
@@ -138,11 +141,16 @@ void SavedTables::saveLuaFile(const lua::LuaTable& host, const std::string& file
     commit(fileName, ciphertext);
 }
 
+int SavedTables::failedShutdownSaves() {
+    return s_failedShutdownSaves.load();
+}
+
 void SavedTables::saveAtShutdown(const lua::LuaTable& host) noexcept {
     auto save = [&](const SavedFile& f) {
         try {
             savePersistentLuaFile(host, f.fileName, f.tableName);
         } catch (const lang::Exception& e) {
+            ++s_failedShutdownSaves;
             lang::Debug::printf("Unable to save %s\n", f.fileName);
             e.showExceptionDialog();
         }

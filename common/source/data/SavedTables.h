@@ -49,6 +49,9 @@ public:
     /// the purchases when purchasesApply. A save that fails is logged and the others
     /// still run.
     void saveAtShutdown(const lua::LuaTable& host) noexcept;
+    /// How many saves of a shutdown have failed in this process so far. A shell compares
+    /// it across the shutdown to tell whether the player's data was lost.
+    static int failedShutdownSaves();
 
 private:
     /// Full paths of saved files that are there but could not be read.

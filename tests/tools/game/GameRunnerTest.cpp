@@ -1,5 +1,7 @@
 #include "GameRunner.h"
 
+#include "Preflight.h"
+#include "data/DataCipher.h"
 #include "host/GameApp.h"
 #include "io/detail/Roots.h"
 #include "lang/Exception.h"
@@ -10,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -29,7 +38,9 @@ class GameRunnerTest : public testing::Test {
 protected:
     iotest::TempDir m_dir;
     std::vector<gametest::Event> m_events;
+    /// The game's log and the runner's own lines of the last run.
     std::string m_log;
+    std::string m_said;
 
     GameRunnerTest() : m_savedSleep(lang::Thread::systemCalls().usleep) {
         lang::Thread::systemCalls().usleep = ignoreSleep;
@@ -73,12 +84,25 @@ protected:
     }
 
     int run(Options options) {
-        options.bundle = bundle();
-        options.appdata = appdata();
+        if (options.bundle.empty())
+            options.bundle = bundle();
+        if (options.appdata.empty())
+            options.appdata = appdata();
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         const int code = gamerunner::run(options);
+        m_said = testing::internal::GetCapturedStderr();
         m_log = testing::internal::GetCapturedStdout();
         return code;
+    }
+
+    /// The files the last run left in the app-data folder.
+    std::vector<std::string> savedFiles() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(appdata(), ec))
+            names.push_back(entry.path().filename().string());
+        return names;
     }
 
     lua::LuaTable settings() { return gametest::readSavedTable(m_lua.ptr(), "settings.lua"); }
@@ -163,11 +187,189 @@ TEST_F(GameRunnerTest, AnErrorInTheScriptsUpdateIsOneCrashEventAndAFailedRun) {
     EXPECT_FALSE(framework::App::initialized());
 }
 
-TEST_F(GameRunnerTest, ABundleWithoutGameLogicFailsTheStartUp) {
+TEST_F(GameRunnerTest, ABundleWithoutGameLogicFailsBeforeTheGameStarts) {
     Options options;
     EXPECT_EQ(run(options), 1);
-    EXPECT_NE(m_log.find("Exception from game: "), std::string::npos) << m_log;
+    EXPECT_NE(
+        m_said.find(bundle() + "/" + gamerunner::kGameLogicFile + ": No such file or directory"),
+        std::string::npos)
+        << m_said;
+    EXPECT_TRUE(savedFiles().empty());
     EXPECT_FALSE(framework::App::initialized());
+}
+
+TEST_F(GameRunnerTest, WhatCannotRunIsReportedBeforeAnythingIsSaved) {
+    namespace fs = std::filesystem;
+    const std::string logic = bundle() + "/" + gamerunner::kGameLogicFile;
+    std::vector<uint8_t> notAnArchive;
+    ASSERT_TRUE(encrypt(getStaticKey(), std::vector<uint8_t>(64, 7), notAnArchive));
+    const struct {
+        const char* what;
+        std::function<void(Options&)> arrange;
+        std::string said;
+    } kCases[] = {
+        {"no bundle folder", [&](Options& o) { o.bundle = m_dir / "nowhere"; },
+         "bundle folder " + (m_dir / "nowhere") + ": No such file or directory"},
+        {"a file as bundle",
+         [&](Options& o) {
+             iotest::writeFile(m_dir / "file", "x");
+             o.bundle = m_dir / "file";
+         },
+         "bundle " + (m_dir / "file") + " is not a folder"},
+        {"the unbuilt source",
+         [&](Options&) { iotest::writeFile(logic, "function update() end\n"); },
+         logic + " is plain Lua text, not a packed bundle file: " + bundle() +
+             " looks like the unbuilt source folder"},
+        {"another key",
+         [&](Options&) { iotest::writeFile(logic, std::string("\x01\x02\xff\x00", 4) + "xyz"); },
+         logic + " does not decipher with the bundle key"},
+        {"not an archive",
+         [&](Options&) {
+             iotest::writeFile(logic, std::string(notAnArchive.begin(), notAnArchive.end()));
+         },
+         logic + " deciphers but does not open as a packed script: "},
+        {"no effects",
+         [&](Options&) {
+             writeTracingGame();
+             fs::remove_all(bundle() + "/" + gamerunner::kShaderFolder);
+         },
+         "bundle " + bundle() + " has no " + gamerunner::kShaderFolder + " folder"},
+        {"a capture in a missing folder",
+         [&](Options& o) {
+             writeTracingGame();
+             o.capture = m_dir / "missing/frame.png";
+         },
+         "--capture " + (m_dir / "missing/frame.png") + ": folder " + (m_dir / "missing") +
+             ": No such file or directory"},
+        {"a capture of an unknown kind",
+         [&](Options& o) {
+             writeTracingGame();
+             o.capture = m_dir / "frame.gif";
+         },
+         "--capture " + (m_dir / "frame.gif") + ": the name must end in .png, .jpg or .raw"},
+        {"a folder as capture",
+         [&](Options& o) {
+             writeTracingGame();
+             o.capture = m_dir.path();
+         },
+         "--capture " + m_dir.path() + " is a folder"},
+        {"an app-data folder below a file",
+         [&](Options& o) {
+             writeTracingGame();
+             iotest::writeFile(m_dir / "plain", "x");
+             o.appdata = m_dir / "plain/appdata";
+         },
+         "cannot make the app-data folder " + (m_dir / "plain/appdata") + ": Not a directory"},
+        {"a size beyond the GL limit",
+         [&](Options& o) {
+             writeTracingGame();
+             o.width = gamerunner::kMaxFrames;
+         },
+         "--size " + std::to_string(gamerunner::kMaxFrames) +
+             "x768 is larger than this system's OpenGL ES limit of "},
+    };
+    for (const auto& c : kCases) {
+        fs::remove_all(bundle());
+        fs::remove_all(appdata());
+        gametest::copyShippedEffects(bundle());
+        Options options;
+        options.frames = 2;
+        c.arrange(options);
+        EXPECT_EQ(run(options), 1) << c.what;
+        EXPECT_NE(m_said.find("game: " + c.said), std::string::npos) << c.what << "\n" << m_said;
+        EXPECT_EQ(m_log.find("Exception from game"), std::string::npos) << c.what;
+        EXPECT_TRUE(savedFiles().empty()) << c.what;
+        EXPECT_FALSE(framework::App::initialized()) << c.what;
+    }
+}
+
+TEST_F(GameRunnerTest, ARunSaysWhatItRanAndWrote) {
+    writeTracingGame();
+    Options options;
+    options.frames = 4;
+    options.capture = m_dir / "frame.png";
+    ASSERT_EQ(run(options), 0) << m_said;
+    EXPECT_NE(m_said.find("game: running 4 frames at 1024x768 on " + bundle() + ", app data in " +
+                          appdata() + "\n"),
+              std::string::npos)
+        << m_said;
+    EXPECT_NE(m_said.find("game: ran 4 frames in "), std::string::npos) << m_said;
+    EXPECT_NE(m_said.find("game: saved bi_data.lua, episodepurchases.lua, gamepurchases.lua, "
+                          "grallopurchases.lua, highscores.lua, settings.lua in " +
+                          appdata() + "\n"),
+              std::string::npos)
+        << m_said;
+    EXPECT_NE(m_said.find("game: wrote the last frame to " + options.capture + "\n"),
+              std::string::npos)
+        << m_said;
+    // The runner's lines stay out of the game's log.
+    EXPECT_EQ(m_log.find("game: "), std::string::npos) << m_log;
+}
+
+TEST_F(GameRunnerTest, ASaveThatFailsAtShutdownFailsTheRun) {
+    // The script takes the app-data folder away and leaves a file in its place, so no
+    // save can be opened at shutdown.
+    writeTracingGame("function update(dt)\n"
+                     "  if not moved then\n"
+                     "    moved = true\n"
+                     "    _G.assert(_G.os.rename('" +
+                     appdata() + "', '" + (m_dir / "moved") +
+                     "'))\n"
+                     "    _G.assert(_G.io.open('" +
+                     appdata() +
+                     "', 'w')):close()\n"
+                     "  end\n"
+                     "end\n");
+    Options options;
+    options.frames = 2;
+    EXPECT_EQ(run(options), 1) << m_said;
+    EXPECT_NE(m_log.find("Unable to save settings.lua\n"), std::string::npos) << m_log;
+    EXPECT_NE(m_said.find(" could not be saved at shutdown"), std::string::npos) << m_said;
+}
+
+TEST_F(GameRunnerTest, AStopSignalEndsTheFramesAndTheGameShutsDownAndSaves) {
+    const struct {
+        int signal;
+        const char* name;
+    } kCases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+    const std::string marker = m_dir / "fifth-frame";
+    for (const auto& c : kCases) {
+        std::filesystem::remove_all(appdata());
+        std::filesystem::remove(marker);
+        // At its fifth frame the script leaves a mark; the signal follows it from outside.
+        writeTracingGame("function update(dt)\n"
+                         "  settings.frames = (settings.frames or 0) + 1\n"
+                         "  if settings.frames == 5 then _G.io.open('" +
+                         marker +
+                         "', 'w'):close() end\n"
+                         "end\n");
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            while (!done && !std::filesystem::exists(marker))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!done)
+                kill(getpid(), c.signal);
+        });
+        Options options;
+        options.frames = 5000;
+        const int code = run(options);
+        done = true;
+        sender.join();
+        EXPECT_EQ(code, 128 + c.signal) << c.name << m_said;
+        EXPECT_NE(m_said.find(std::string("game: stopped by ") + c.name + " after "),
+                  std::string::npos)
+            << m_said;
+        EXPECT_FALSE(framework::App::initialized());
+        const float frames = savedSettings().getNumber("frames");
+        EXPECT_GE(frames, 5.f) << c.name;
+        EXPECT_LT(frames, 5000.f) << c.name;
+    }
+    // The runner's handlers are gone once it returns.
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST_F(GameRunnerTest, TheLastFrameIsCapturedAsAPNGOfTheContextSize) {
@@ -203,7 +405,36 @@ TEST(GameRunnerOptions, AreReadFromTheCommandLine) {
     const Options defaults = gamerunner::parseOptions({});
     EXPECT_EQ(defaults.width, 1024);
     EXPECT_EQ(defaults.height, 768);
+    EXPECT_EQ(defaults.frames, 300);
     EXPECT_TRUE(defaults.capture.empty());
+    EXPECT_TRUE(defaults.bundle.empty());
+    EXPECT_TRUE(defaults.appdata.empty());
+    EXPECT_FALSE(defaults.help);
+
+    EXPECT_TRUE(gamerunner::parseOptions({"--help"}).help);
+    EXPECT_TRUE(gamerunner::parseOptions({"--frames", "3", "-h"}).help);
+}
+
+TEST(GameRunnerOptions, TheAppdataFolderDefaultsToTheUsersDataFolder) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } kCases[] = {
+        {"/data", "/home/p", "/data/cascade"},
+        {nullptr, "/home/p", "/home/p/.local/share/cascade"},
+        // A relative XDG_DATA_HOME is not to be used.
+        {"data", "/home/p", "/home/p/.local/share/cascade"},
+        {nullptr, nullptr, ""},
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    for (const auto& c : kCases) {
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(gamerunner::defaultAppdata(), c.expected) << (c.xdg ? c.xdg : "-");
+    }
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(GameRunnerOptions, BadOptionsAreRefusedByName) {
@@ -211,18 +442,19 @@ TEST(GameRunnerOptions, BadOptionsAreRefusedByName) {
         std::vector<std::string> args;
         const char* named;
     } kCases[] = {
-        {{"--speed", "2"}, "--speed"},   {{"--frames"}, "--frames"},
-        {{"--frames", "0"}, "--frames"}, {{"--frames", "ten"}, "--frames"},
-        {{"--size", "960"}, "--size"},   {{"--size", "960x"}, "--size"},
-        {{"--size", "x640"}, "--size"},  {{"--size", "-960x640"}, "--size"},
+        {{"--speed", "2"}, "--speed"},         {{"--frames"}, "--frames"},
+        {{"--frames", "0"}, "--frames"},       {{"--frames", "ten"}, "--frames"},
+        {{"--size", "960"}, "--size"},         {{"--size", "960x"}, "--size"},
+        {{"--size", "x640"}, "--size"},        {{"--size", "-960x640"}, "--size"},
+        {{"--frames", "1000001"}, "--frames"}, {{"--capture", ""}, "--capture"},
+        {{"--bundle", ""}, "--bundle"},        {{"--appdata", ""}, "--appdata"},
     };
     for (const auto& c : kCases) {
         try {
             gamerunner::parseOptions(c.args);
             ADD_FAILURE() << c.named << " was accepted";
-        } catch (const lang::Exception& e) {
-            EXPECT_NE(e.getMessage().format().find(c.named), std::string::npos)
-                << e.getMessage().format();
+        } catch (const gamerunner::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
         }
     }
 }
