@@ -181,6 +181,7 @@ void SavedTables::commit(const std::string& fileName, const std::vector<uint8_t>
     moveAsideIfUnreadable(fileName);
     io::AppDataOutputStream out(fileName);
     out.write(bytes.data(), static_cast<int>(bytes.size()));
+    out.commit();
 }
 
 void SavedTables::moveAsideIfUnreadable(const std::string& fileName) {

@@ -1,11 +1,10 @@
 #include "io/std/AppDataInputStream.h"
 
-#include "io/detail/RootedPath.h"
 #include "io/detail/Roots.h"
 
 namespace io {
 
 AppDataInputStream::AppDataInputStream(const std::string& name)
-    : FileInputStream(detail::rootedPath(detail::appdataPath(), name)) {}
+    : FileInputStream(detail::appdataPath(), name) {}
 
 } // namespace io

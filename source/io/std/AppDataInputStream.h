@@ -6,8 +6,9 @@
 
 namespace io {
 
-/// Reads a file named relative to the app-data root. Names that would leave the root
-/// are refused with io::IOException. toString() gives the full normalised path.
+/// Reads a file named relative to the app-data root. Names that would leave the root,
+/// through ".." or a symbolic link, are refused with io::IOException. toString() gives the full
+/// normalised path.
 class AppDataInputStream : public FileInputStream {
 public:
     explicit AppDataInputStream(const std::string& name);

@@ -9,8 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <exception>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace io {
@@ -18,50 +19,86 @@ namespace io {
 class AppDataOutputStream::Impl : public lang::Object {
 public:
     explicit Impl(const std::string& name)
-        : m_path(detail::rootedPath(detail::appdataPath(), name)), m_tmpPath(m_path + ".tmp"),
-          m_uncaught(std::uncaught_exceptions()) {
-        m_file = std::fopen(m_tmpPath.c_str(), "wb");
+        : m_path(detail::rootedPath(detail::appdataPath(), name)) {
+        const std::string relative = detail::relativeName(detail::appdataPath(), name);
+        const size_t slash = relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+        m_leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+        m_tmpLeaf = m_leaf + ".tmp";
+        if (m_leaf.empty() || m_leaf == "." || m_leaf == "..")
+            failOpen(EISDIR);
+
+        m_folder =
+            detail::openBeneath(detail::appdataPath(), folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0)
+            failOpen(errno);
+        // A fresh file, never one a link points to; a leftover from an earlier
+        // save (or anything planted under its name) is removed first.
+        int fd = createTemporary();
+        if (fd < 0 && errno == EEXIST && ::unlinkat(m_folder, m_tmpLeaf.c_str(), 0) == 0)
+            fd = createTemporary();
+        if (fd >= 0 && !(m_file = ::fdopen(fd, "wb")))
+            ::close(fd);
         if (!m_file) {
             const int err = errno;
-            lang::throwError(IOException(
-                lang::Format("Failed to open {0} for writing, with errno {1}", m_path, err)));
+            ::close(m_folder);
+            failOpen(err);
         }
     }
 
-    // Commits the save, unless it is incomplete or something on the way fails; then
-    // the temporary file goes and the saved file keeps its old contents.
     ~Impl() override {
-        const char* path = m_path.c_str();
-        if (m_failed) {
-            lang::Debug::printf("Save of %s abandoned after a failed write\n", path);
+        if (m_file) {
+            lang::Debug::printf(m_failed ? "Save of %s abandoned after a failed write\n"
+                                         : "Save of %s abandoned without a commit\n",
+                                m_path.c_str());
             discard(true);
-        } else if (std::uncaught_exceptions() > m_uncaught) {
-            lang::Debug::printf("Save of %s abandoned while an exception unwinds\n", path);
-            discard(true);
-        } else if (std::fflush(m_file) != 0) {
-            lang::Debug::printf("Save of %s failed: flush failed with errno %d\n", path, errno);
-            discard(true);
-        } else if (::fsync(::fileno(m_file)) != 0) {
-            lang::Debug::printf("Save of %s failed: fsync failed with errno %d\n", path, errno);
-            discard(true);
-        } else if (std::fclose(m_file) != 0) {
-            lang::Debug::printf("Save of %s failed: close failed with errno %d\n", path, errno);
-            discard(false);
-        } else if (std::rename(m_tmpPath.c_str(), path) != 0) {
-            lang::Debug::printf("Save of %s failed: rename failed with errno %d\n", path, errno);
-            discard(false);
         }
+        ::close(m_folder);
     }
 
     void write(const void* data, int count) {
         if (count <= 0)
             return;
-        const size_t put = std::fwrite(data, 1, static_cast<size_t>(count), m_file);
+        size_t put = 0;
+        if (m_file)
+            put = std::fwrite(data, 1, static_cast<size_t>(count), m_file);
         if (put < static_cast<size_t>(count)) {
             m_failed = true;
-            if (std::ferror(m_file))
+            if (!m_file || std::ferror(m_file))
                 lang::throwError(
                     IOException(lang::Format("Failed to write {1} bytes to {0}", m_path, count)));
+        }
+    }
+
+    void commit() {
+        if (!m_file)
+            lang::throwError(IOException(lang::Format("Save of {0} already ended", m_path)));
+        if (m_failed) {
+            discard(true);
+            lang::throwError(
+                IOException(lang::Format("Save of {0} abandoned after a failed write", m_path)));
+        }
+        struct stat old {};
+        const bool replacesFile =
+            ::fstatat(m_folder, m_leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(old.st_mode);
+        if (std::fflush(m_file) != 0)
+            fail("flush", true);
+        if (replacesFile && ::fchmod(::fileno(m_file), old.st_mode & 07777) != 0)
+            fail("chmod", true);
+        if (::fsync(::fileno(m_file)) != 0)
+            fail("fsync", true);
+        const int closed = std::fclose(m_file);
+        m_file = nullptr;
+        if (closed != 0)
+            fail("close", false);
+        if (::renameat(m_folder, m_tmpLeaf.c_str(), m_folder, m_leaf.c_str()) != 0)
+            fail("rename", false);
+        // The rename itself lasts only once the folder is on disk.
+        if (::fsync(m_folder) != 0) {
+            const int err = errno;
+            lang::throwError(IOException(lang::Format(
+                "Save of {0} failed: folder sync failed with errno {1}", m_path, err)));
         }
     }
 
@@ -69,15 +106,35 @@ public:
 
 private:
     std::string m_path;
-    std::string m_tmpPath;
+    std::string m_leaf;
+    std::string m_tmpLeaf;
+    int m_folder = -1;
     FILE* m_file = nullptr;
-    int m_uncaught;
     bool m_failed = false;
 
+    int createTemporary() const {
+        return ::openat(m_folder, m_tmpLeaf.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+
+    [[noreturn]] void failOpen(int err) const {
+        lang::throwError(IOException(
+            lang::Format("Failed to open {0} for writing, with errno {1}", m_path, err)));
+    }
+
+    // Ends the save after step failed with errno: the old file stays.
+    [[noreturn]] void fail(const char* step, bool close) {
+        const int err = errno;
+        discard(close);
+        lang::throwError(IOException(
+            lang::Format("Save of {0} failed: {1} failed with errno {2}", m_path, step, err)));
+    }
+
     void discard(bool close) {
-        if (close)
+        if (close && m_file)
             std::fclose(m_file);
-        std::remove(m_tmpPath.c_str());
+        m_file = nullptr;
+        ::unlinkat(m_folder, m_tmpLeaf.c_str(), 0);
     }
 };
 
@@ -88,6 +145,10 @@ AppDataOutputStream::~AppDataOutputStream() = default;
 
 void AppDataOutputStream::write(const void* data, int count) {
     m_impl->write(data, count);
+}
+
+void AppDataOutputStream::commit() {
+    m_impl->commit();
 }
 
 std::string AppDataOutputStream::toString() const {

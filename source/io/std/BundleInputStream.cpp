@@ -1,11 +1,10 @@
 #include "io/std/BundleInputStream.h"
 
-#include "io/detail/RootedPath.h"
 #include "io/detail/Roots.h"
 
 namespace io {
 
 BundleInputStream::BundleInputStream(const std::string& name)
-    : FileInputStream(detail::rootedPath(detail::bundlePath(), name)) {}
+    : FileInputStream(detail::bundlePath(), name) {}
 
 } // namespace io

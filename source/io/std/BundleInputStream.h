@@ -6,8 +6,9 @@
 
 namespace io {
 
-/// Reads a file named relative to the bundle root. Names that would leave the root
-/// are refused with io::IOException. toString() gives the full normalised path.
+/// Reads a file named relative to the bundle root. Names that would leave the root,
+/// through ".." or a symbolic link, are refused with io::IOException. toString() gives the full
+/// normalised path.
 class BundleInputStream : public FileInputStream {
 public:
     explicit BundleInputStream(const std::string& name);

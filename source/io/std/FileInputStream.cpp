@@ -19,12 +19,12 @@ namespace io {
 class FileInputStream::Impl : public lang::Object {
 public:
     explicit Impl(const std::string& path) : m_path(PathName(path).path()) {
-        m_file = openRegular(m_path.c_str());
-        if (!m_file) {
-            const int err = errno;
-            lang::throwError(IOException(
-                lang::Format("Failed to open {0} with errno {1}", detail::shownPath(m_path), err)));
-        }
+        open(::open(m_path.c_str(), OPEN_FLAGS));
+    }
+
+    Impl(const std::string& root, const std::string& name)
+        : m_path(detail::rootedPath(root, name)) {
+        open(detail::openBeneath(root, name, OPEN_FLAGS));
     }
 
     ~Impl() override { std::fclose(m_file); }
@@ -68,13 +68,25 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    // Opening without blocking keeps a named pipe from stalling the open.
+    static constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
     std::string m_path;
     FILE* m_file = nullptr;
 
-    // Opens path for reading when it is a regular file; otherwise returns null with
-    // errno set. Opening without blocking keeps a named pipe from stalling the open.
-    static FILE* openRegular(const char* path) {
-        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Takes the descriptor (or -1 with errno set) when it is a regular file.
+    void open(int fd) {
+        m_file = openRegular(fd);
+        if (!m_file) {
+            const int err = errno;
+            lang::throwError(IOException(
+                lang::Format("Failed to open {0} with errno {1}", detail::shownPath(m_path), err)));
+        }
+    }
+
+    // The descriptor as a stream when it is a regular file; otherwise it is closed and
+    // null returned with errno set.
+    static FILE* openRegular(int fd) {
         if (fd < 0)
             return nullptr;
         struct stat st {};
@@ -100,6 +112,9 @@ private:
 
 FileInputStream::FileInputStream(const std::string& path)
     : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(path)) {}
+
+FileInputStream::FileInputStream(const std::string& root, const std::string& name)
+    : InputStream(lang::Ptr<InputStream>()), m_impl(new Impl(root, name)) {}
 
 FileInputStream::~FileInputStream() = default;
 

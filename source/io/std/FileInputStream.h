@@ -22,6 +22,11 @@ public:
     /// The normalised path.
     std::string toString() const override;
 
+protected:
+    /// Opens name beneath the folder root (see io::detail::openBeneath); names that
+    /// would leave it throw io::IOException. toString() gives the rooted path.
+    FileInputStream(const std::string& root, const std::string& name);
+
 private:
     class Impl;
     lang::Ptr<Impl> m_impl;

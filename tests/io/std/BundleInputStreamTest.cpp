@@ -70,6 +70,28 @@ TEST_F(BundleInputStreamTest, RefusesNamesThatLeaveTheRoot) {
             << name;
 }
 
+// Links that lead out of the root, to a file or through a folder, are not followed;
+// the kernel reports them as crossing out of the folder.
+TEST_F(BundleInputStreamTest, LinksOutOfTheRootAreNotFollowed) {
+    writeFile(outside() + "/secret.txt", "secret");
+    std::filesystem::create_symlink(outside() + "/secret.txt", bundle() + "/file.lua");
+    std::filesystem::create_symlink("../secret.txt", bundle() + "/relative.lua");
+    std::filesystem::create_symlink(outside(), bundle() + "/scripts");
+    for (const char* name : {"file.lua", "relative.lua", "scripts/secret.txt"})
+        EXPECT_EQ(openFailure(name), "Failed to open " + bundle() + "/" + name + " with errno 18")
+            << name;
+
+    writeFile(bundle() + "/real/a.lua", "a");
+    std::filesystem::create_symlink("real/a.lua", bundle() + "/alias.lua");
+    io::BundleInputStream in("alias.lua");
+    EXPECT_EQ(contents(in), "a");
+}
+
+TEST_F(BundleInputStreamTest, RefusesNamesHoldingANulByte) {
+    writeFile(bundle() + "/x.lua", "x");
+    EXPECT_EQ(openFailure(std::string("x.lua\0.png", 10)), "File name x.lua holds a NUL byte");
+}
+
 TEST_F(BundleInputStreamTest, MissingFilesAndFoldersFailToOpen) {
     std::filesystem::create_directories(bundle() + "/scripts");
     EXPECT_EQ(openFailure("scripts/missing.lua"),
