@@ -1,5 +1,6 @@
 #include "host/GameLua.h"
 
+#include "flurry/Flurry.h"
 #include "framework/App.h"
 #include "framework/OSInterface.h"
 #include "game/Resources.h"
@@ -16,6 +17,8 @@
 #include "pf/VideoPlayer.h"
 
 #include <iterator>
+#include <map>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -177,3 +180,10 @@ void GameLua::notificationReceived(const std::string& eventName) {
 void GameLua::SayGoodbye(b2Joint*) {}
 
 void GameLua::SayGoodbye(b2Fixture*) {}
+
+AnalyticsEvents GameLua::analyticsEvents() {
+    return [this](const std::string& event, const std::map<std::string, std::string>& params) {
+        if (m_analytics)
+            m_analytics->logEvent(event, params);
+    };
+}

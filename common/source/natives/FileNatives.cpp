@@ -1,12 +1,8 @@
 // The script face of loading scripts and tables from the bundle and saving tables.
-#include "flurry/Flurry.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
 
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -27,18 +23,6 @@ void registerFileNatives(GameLua& host) {
     host.addNatives(kFileNatives);
 }
 
-AnalyticsEvents GameLua::analyticsEvents() {
-    return [this](const std::string& event, const std::map<std::string, std::string>& params) {
-        if (m_analytics)
-            m_analytics->logEvent(event, params);
-    };
-}
-
-void GameLua::compile(const std::string& fileName) {
-    if (m_scriptFiles.compile(fileName, analyticsEvents()))
-        m_gameLogicCompiled = true;
-}
-
 void GameLua::loadLuaFile(const std::string& fileName, const std::string& tableName,
                           bool intoBlockTable, bool asBlocks) {
     m_scriptFiles.loadLuaFile(fileName, tableName, intoBlockTable, asBlocks);
@@ -52,28 +36,8 @@ bool GameLua::checkForLuaFile(const std::string& fileName) {
     return m_scriptFiles.checkForLuaFile(fileName);
 }
 
-void GameLua::loadLuaFileToObjectEditor(const std::string& fileName, const std::string& key) {
-    m_scriptFiles.loadLuaFileToObjectEditor(fileName, key);
-}
-
 void GameLua::onLoadLuaFileFail(const std::string& text) {
     m_scriptFiles.onLoadLuaFileFail(text);
-}
-
-void GameLua::passLoadFailNotes() {
-    const std::vector<std::string> notes = std::move(m_loadFailNotes);
-    m_loadFailNotes.clear();
-    for (const std::string& note : notes)
-        onLoadLuaFileFail(note);
-}
-
-lua::LuaTable GameLua::loadPersistentFile(const std::string& fileName) {
-    return m_savedTables.loadPersistentFile(getLuaState(), fileName, m_loadFailNotes,
-                                            analyticsEvents());
-}
-
-void GameLua::loadPurchases() {
-    m_savedTables.loadPurchases(*this, m_loadFailNotes, analyticsEvents());
 }
 
 void GameLua::savePersistentLuaFile(const std::string& fileName, const std::string& tableName) {

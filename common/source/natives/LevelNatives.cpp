@@ -16,11 +16,6 @@ void registerLevelNatives(GameLua& host) {
     host.addNatives(kLevelNatives);
 }
 
-void GameLua::addToBlocksTable(const lua::LuaTable& table) {
-    lua::LuaTable blocks = m_blockTable.getTable("blocks");
-    ::addToBlocksTable(blocks, table);
-}
-
 void GameLua::loadBlocksForEditing() {
     m_levelLoading = true;
     ::loadBlocksForEditing(*this, m_blockEditorTable, m_scriptFiles);
