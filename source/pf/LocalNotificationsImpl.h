@@ -19,6 +19,8 @@ public:
     static void removeListener(LocalNotificationsListener* listener);
     /// Calls every listed listener with the event name, in list order.
     static void notifyListeners(const std::string& eventName);
+    /// The listed listeners, in list order.
+    static const std::vector<LocalNotificationsListener*>& listeners() { return sm_listeners; }
 
 private:
     static std::vector<LocalNotificationsListener*> sm_listeners;

@@ -139,7 +139,8 @@ TEST_F(GameFrameTest, KeyEventsReachTheScriptForOneFrame) {
 }
 
 TEST_F(GameFrameTest, VolumeKeysStepTheMasterVolumeWithinItsRange) {
-    // The registry has no audio output yet, so its master volume reads 0.
+    // The registry has no audio output yet, so its master volume reads 0. Once it keeps
+    // a master volume, a step up from 0.95 must stop at 1.0; that case waits for it.
     const struct {
         framework::App::KeyType key;
         float volume;

@@ -8,7 +8,9 @@
 #include "lua/LuaState.h"
 #include "natives/NativeOrder.h"
 #include "natives/NativeTables.h"
+#include "pf/DeviceID.h"
 #include "pf/LocalNotificationsImpl.h"
+#include "pf/LocalNotificationsListener.h"
 #include "tests/io/std/RootFixture.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/RecordingOSInterface.h"
@@ -412,6 +414,15 @@ TEST_F(GameLuaTest, TheKeyTablesStartEmptyAndAreTheOnesTheApplicationFills) {
     }
 }
 
+TEST_F(GameLuaTest, AMachineWithoutTheNetworkInterfacePublishesItsKnownDeviceHash) {
+    const pf::DeviceID::Impl::SystemCalls saved = pf::DeviceID::Impl::systemCalls();
+    pf::DeviceID::Impl::systemCalls().linkAddress = [](const char*, uint8_t[6]) { return false; };
+    m_host = nullptr;
+    m_host = new GameLua(&m_app, &m_resources, m_lua.ptr(), m_context.ptr());
+    pf::DeviceID::Impl::systemCalls() = saved;
+    EXPECT_EQ(m_host->getString("uniqueDeviceId"), "1D5EE313D50A7F8AEDF787B5A6C029EF09906C69");
+}
+
 TEST_F(GameLuaTest, ScreenSizeComesFromTheContext) {
     lang::Ptr<testsupport::RecordingContext> small = new testsupport::RecordingContext(480, 320);
     m_host = nullptr;
@@ -613,9 +624,14 @@ TEST_F(GameLuaTest, AnAvailableStoreIsAnnouncedToTheScript) {
 }
 
 TEST_F(GameLuaTest, ADestroyedHostIsNoLongerToldOfNotifications) {
+    const auto listed = [](pf::LocalNotificationsListener* listener) {
+        const auto& listeners = pf::LocalNotificationsImpl::listeners();
+        return std::count(listeners.begin(), listeners.end(), listener);
+    };
+    pf::LocalNotificationsListener* host = m_host.ptr();
+    EXPECT_EQ(listed(host), 1);
     m_host = nullptr;
-    pf::LocalNotificationsImpl::notifyListeners("after");
-    SUCCEED();
+    EXPECT_EQ(listed(host), 0);
 }
 
 } // namespace
