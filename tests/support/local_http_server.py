@@ -15,6 +15,7 @@ closes. Routes:
                       seconds) and answers "first"; later ones answer "second" at once
   /release/NAME       lets the held request of NAME answer
   /count/NAME         how many answers /held/NAME has sent
+  /started/NAME       how many requests /held/NAME has received
 """
 import sys
 import threading
@@ -81,6 +82,11 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 held.setdefault(name, threading.Event()).set()
             self.answer(200, b"released")
+        elif path.startswith("/started/"):
+            name = path[len("/started/"):]
+            with lock:
+                count = starts.get(name, 0)
+            self.answer(200, str(count).encode())
         elif path.startswith("/count/"):
             name = path[len("/count/"):]
             with lock:
@@ -90,9 +96,15 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(404, b"unknown route")
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that gave up early is no error here
+
+
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sys.stdin.read()

@@ -11,6 +11,7 @@
 #include "lang/System.h"
 #include "natives/NativeOrder.h"
 #include "natives/NativeTables.h"
+#include "net/HttpRequest.h"
 #include "pf/Commerce.h"
 #include "pf/DeviceID.h"
 #include "pf/LocalNotifications.h"
@@ -37,6 +38,8 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
       m_scriptFiles(*this, m_blockTable, m_blockEditorTable,
                     [this](const std::string& name) { return m_app->path(name); }) {
     LANG_ASSERT(app && resources && context);
+    // The HTTP library is set up here, on the main thread, before any worker uses it.
+    net::HttpRequest::initialize();
 
     // The natives in the order of the host table, each from its area's table.
     registerHostNatives(*this);
@@ -53,6 +56,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerThemeNatives(*this);
     registerCameraNatives(*this);
     registerPlatformNatives(*this);
+    registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();
     bindNatives(natives, nativesBeforeDeviceId());
@@ -94,6 +98,8 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
 }
 
 GameLua::~GameLua() {
+    // No worker may hand a result to a host that is going away.
+    m_workers.joinAll();
     m_savedTables.saveAtShutdown(*this);
     // The notification list outlives the host; leave it before going away.
     m_localNotifications->removeListener(this);

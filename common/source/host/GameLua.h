@@ -3,6 +3,7 @@
 #include "data/AnalyticsEvents.h"
 #include "data/SavedTables.h"
 #include "data/ScriptFileLoader.h"
+#include "host/WorkerThreads.h"
 #include "lang/Mutex.h"
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
@@ -213,12 +214,23 @@ public:
     /// Applies the gravity sensor's force to the object.
     void applySensorForceToObject(RenderObjectData* sensor, RenderObjectData* object);
 
-    // Worker results.
+    // URL fetches and the installed-games check, which download on worker threads.
+    /// Fetches the URL on a new worker; the body reaches nativecallback_urlResponse in a
+    /// later frame. Of several fetches of one URL, the latest started decides.
+    void startURLThread(const std::string& url);
+    /// Downloads the installed-games list on a new worker; setInstalledApps gets the
+    /// answer in a later frame.
+    void checkInstalledApps(const std::string& url);
+    /// Calls setInstalledAppsOffline with the names of the listed games this device has.
+    void checkInstalledAppsOffline(const std::string& json);
     /// Takes the URL responses out under the URL mutex, then calls the script's
     /// nativecallback_urlResponse (url, body) for each, in URL order.
     void checkURLCallbacks();
-    /// The names of the listed games that this device can open; stores the list's ttl.
+    /// The names, comma-separated, of the listed games whose URL scheme some application
+    /// on this device handles; stores the list's ttl. A damaged list gives none.
     std::string determineInstalledApps(const std::string& text);
+    /// Waits until every worker has handed its result over.
+    void waitForWorkers();
 
     // Platform observers.
     void videoPlayEnded() override;
@@ -291,9 +303,19 @@ private:
     Particles* m_particles = nullptr;
     lang::Ptr<AimStream> m_aimStream;
 
-    // Worker results.
+    // Worker results. The mutex guards the responses, the latest fetches and the
+    // installed-games text and flag.
+    /// One URL fetch: the URL and its number among all fetches.
+    struct URLFetch {
+        std::string url;
+        uint64_t serial;
+    };
     lang::Mutex m_urlMutex;
     std::map<std::string, std::string> m_urlResponses;
+    /// URL -> the serial of the latest fetch of it still running.
+    std::map<std::string, uint64_t> m_latestURLFetches;
+    uint64_t m_urlFetchCount = 0;
+    std::string m_installedAppsUrl;
     std::string m_installedAppsJson;
     int m_installedAppsTtl = 0;
     std::atomic<bool> m_installedAppsReady{false};
@@ -304,6 +326,8 @@ private:
     bool m_pcUpdateAvailable = false;
     SavedTables m_savedTables;
     ScriptFileLoader m_scriptFiles;
+    /// Joined before anything else goes at teardown.
+    WorkerThreads m_workers;
 
     /// The natives tables handed in during construction.
     std::vector<std::span<const HostNative>> m_nativeTables;
@@ -325,6 +349,9 @@ private:
     void refreshJointTables();
     void driveRollingSounds(const float rollingVolumes[3]);
     void handOverWorkerResults();
+    // The workers' procedures.
+    void checkForURLProc(const URLFetch& fetch);
+    void getPossibleInstalledAppsProc(const std::string& url);
     void destroyQueuedJoints();
     /// The analytics events of the data-file loaders, sent while a session is attached.
     AnalyticsEvents analyticsEvents();

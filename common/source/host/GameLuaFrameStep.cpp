@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -351,16 +352,23 @@ void GameLua::handOverWorkerResults() {
         m_latestVersionReady = false;
     }
     if (m_installedAppsReady.load(std::memory_order_acquire)) {
+        // The text is taken and the flag cleared together, so a download that arrives
+        // meanwhile is kept for the next frame and each one is delivered once.
+        std::string json;
+        {
+            std::lock_guard<lang::Mutex> hold(m_urlMutex);
+            json = m_installedAppsJson;
+            m_installedAppsReady.store(false, std::memory_order_relaxed);
+        }
         try {
-            const util::JSONObject parsed(m_installedAppsJson.c_str());
+            const util::JSONObject parsed(json.c_str());
             if (parsed.isNull())
                 lang::throwError(lang::Exception(lang::Format("Malformed response")));
-            const std::string names = determineInstalledApps(m_installedAppsJson);
-            call("setInstalledApps", names, m_installedAppsTtl, m_installedAppsJson);
+            const std::string names = determineInstalledApps(json);
+            call("setInstalledApps", names, m_installedAppsTtl, json);
         } catch (...) {
             lang::Debug::printf("Received an invalid game list JSON from the server\n");
         }
-        m_installedAppsReady.store(false, std::memory_order_relaxed);
     }
     if (m_pcUpdateCheckDone) {
         m_pcUpdateCheckDone = false;

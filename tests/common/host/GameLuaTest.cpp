@@ -277,6 +277,9 @@ const std::set<std::string> kBuiltNatives = {
     "setLevelLimits",
     "setRecordVelocity",
     "setRevertGravity",
+    "native_startURLThread",
+    "checkInstalledAppsOnline",
+    "checkInstalledAppsOffline",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
