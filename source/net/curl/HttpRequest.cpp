@@ -35,14 +35,13 @@ struct Sink {
     std::exception_ptr error;
 };
 
-size_t receiveBody(char* data, size_t size, size_t count, void* user) {
+/// Runs one callback's store into the response; 0 tells the library to stop.
+template <class Store>
+size_t keep(void* user, size_t bytes, Store store) {
     Sink& sink = *static_cast<Sink*>(user);
-    const size_t bytes = size * count;
-    // The body is served through an int-counted stream; a larger one ends the transfer.
-    if (bytes > static_cast<size_t>(INT_MAX) - sink.response->body.size())
-        return 0;
     try {
-        sink.response->body.append(data, bytes);
+        if (!store(*sink.response))
+            return 0;
     } catch (...) {
         sink.error = std::current_exception();
         return 0;
@@ -50,16 +49,24 @@ size_t receiveBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
-    Sink& sink = *static_cast<Sink*>(user);
+size_t receiveBody(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
-    try {
-        sink.response->headerLines.emplace_back(data, bytes);
-    } catch (...) {
-        sink.error = std::current_exception();
-        return 0;
-    }
-    return bytes;
+    return keep(user, bytes, [&](HttpResponse& response) {
+        // The body is served through an int-counted stream; a larger one ends the
+        // transfer.
+        if (bytes > static_cast<size_t>(INT_MAX) - response.body.size())
+            return false;
+        response.body.append(data, bytes);
+        return true;
+    });
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
+    const size_t bytes = size * count;
+    return keep(user, bytes, [&](HttpResponse& response) {
+        response.headerLines.emplace_back(data, bytes);
+        return true;
+    });
 }
 
 } // namespace
