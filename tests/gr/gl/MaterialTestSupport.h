@@ -151,10 +151,14 @@ public:
 /// written into it by name.
 class BundleFolder {
 public:
-    BundleFolder()
-        : m_dir(testing::TempDir() + "materials" + std::to_string(GR_GL_API) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name()) {
-        std::system(("rm -rf '" + m_dir + "' && mkdir -p '" + m_dir + "'").c_str());
+    BundleFolder() {
+        // A fresh folder per test and process, so builds running side by side never share one.
+        std::string pattern = testing::TempDir() + "materials" + std::to_string(GR_GL_API) + "-" +
+                              testing::UnitTest::GetInstance()->current_test_info()->name() +
+                              "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            ADD_FAILURE() << "cannot create a folder from " << pattern;
+        m_dir = pattern;
         io::detail::setBundlePath(m_dir);
     }
     ~BundleFolder() {
