@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using platform::crypto::aes256CbcPkcs7;
@@ -51,14 +53,19 @@ Bytes readFile(const std::string& path) {
 // Pipes a file through `openssl enc` with our key and a zero IV.
 Bytes openssl(bool encrypt, const Bytes& in) {
     const std::string dir = testing::TempDir();
-    const std::string inPath = dir + "/crypt_in.bin", outPath = dir + "/crypt_out.bin";
+    // Named by process, so test programs of other builds running at once never share the files.
+    const std::string stem = dir + "/crypt_" + std::to_string(getpid());
+    const std::string inPath = stem + "_in.bin", outPath = stem + "_out.bin";
     std::ofstream(inPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size()));
     const std::string cmd = std::string("openssl enc -aes-256-cbc ") + (encrypt ? "-e" : "-d") +
                             " -K " + hex(kKey) + " -iv 00000000000000000000000000000000 -in " +
                             inPath + " -out " + outPath;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return readFile(outPath);
+    Bytes out = readFile(outPath);
+    std::remove(inPath.c_str());
+    std::remove(outPath.c_str());
+    return out;
 }
 
 TEST(Cryptor, AgreesWithOpensslBothWays) {
