@@ -57,3 +57,10 @@ string(APPEND analytics_filler "}\n")
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/AnalyticsKeys.h"
      CONTENT "#pragma once\n// Generated from config/settings.cmake.\n#include <string>\n\nnamespace analytics_keys {\n@analytics_filler@} // namespace analytics_keys\n"
      @ONLY)
+
+# The most memory, in MB, that one Lua interpreter may hold; a script that allocates past
+# it gets Lua's "not enough memory" error. The runner's --lua-memory overrides it.
+set(LUA_MEMORY_LIMIT_MB 1024 CACHE STRING "Most memory one Lua interpreter may hold, in MB")
+if(NOT LUA_MEMORY_LIMIT_MB MATCHES "^[1-9][0-9]*$" OR LUA_MEMORY_LIMIT_MB GREATER 1048576)
+    message(FATAL_ERROR "LUA_MEMORY_LIMIT_MB must be a whole number from 1 to 1048576")
+endif()

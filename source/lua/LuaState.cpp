@@ -14,8 +14,10 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -106,8 +108,37 @@ void logFinalizerError(lua_State* /*L*/, const char* message) noexcept {
 
 } // namespace
 
+namespace {
+std::atomic<size_t> s_defaultMemoryLimit{size_t{LUA_MEMORY_LIMIT_MB} << 20};
+} // namespace
+
+void LuaState::setDefaultMemoryLimit(size_t bytes) {
+    s_defaultMemoryLimit = bytes;
+}
+
+size_t LuaState::defaultMemoryLimit() {
+    return s_defaultMemoryLimit;
+}
+
+void* LuaState::allocate(void* budget, void* block, size_t oldSize, size_t newSize) {
+    auto* memory = static_cast<MemoryBudget*>(budget);
+    if (newSize == 0) {
+        std::free(block);
+        memory->used -= oldSize;
+        return nullptr;
+    }
+    // Shrinking must never fail; the interpreter relies on it.
+    if (newSize > oldSize && memory->limit != 0 && memory->used - oldSize + newSize > memory->limit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        memory->used = memory->used - oldSize + newSize;
+    return grown;
+}
+
 LuaState::LuaState() {
-    m_impl = luaL_newstate();
+    m_memory.limit = s_defaultMemoryLimit;
+    m_impl = lua_newstate(allocate, &m_memory);
     if (!m_impl)
         lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
     try {

@@ -3,6 +3,7 @@
 #include "lang/Object.h"
 #include "lua/LuaTable.h"
 
+#include <cstddef>
 #include <string>
 
 struct lua_State;
@@ -53,6 +54,16 @@ public:
     LuaState(const LuaState&) = delete;
     LuaState& operator=(const LuaState&) = delete;
     ~LuaState() override;
+
+    /// The most bytes that an interpreter made from now on may hold, 0 for no limit; at
+    /// first the build's setting. An allocation past it fails, and the script gets Lua's
+    /// "not enough memory" error.
+    static void setDefaultMemoryLimit(size_t bytes);
+    static size_t defaultMemoryLimit();
+    /// This interpreter's limit (0 for none) and the bytes it holds now.
+    void setMemoryLimit(size_t bytes) { m_memory.limit = bytes; }
+    size_t memoryLimit() const { return m_memory.limit; }
+    size_t memoryUsed() const { return m_memory.used; }
 
     /// The globals table.
     LuaTable& globals() { return m_globals; }
@@ -135,8 +146,16 @@ public:
     void checkType(int index, Type expected) const;
 
 private:
+    struct MemoryBudget {
+        size_t used = 0;
+        size_t limit = 0;
+    };
+    MemoryBudget m_memory;
     lua_State* m_impl = nullptr;
     LuaTable m_globals;
+
+    /// The interpreter's allocator: realloc and free, refusing to grow past the limit.
+    static void* allocate(void* budget, void* block, size_t oldSize, size_t newSize);
 
     [[noreturn]] void throwRunError();
 };

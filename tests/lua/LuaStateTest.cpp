@@ -643,3 +643,55 @@ TEST(LuaState, FailingFinalizerDuringATopLevelCallLeavesTheStackAlone) {
 }
 
 } // namespace
+
+/// Makes interpreters with the given memory limit while it lasts.
+class DefaultMemoryLimit {
+public:
+    explicit DefaultMemoryLimit(size_t bytes) : m_saved(lua::LuaState::defaultMemoryLimit()) {
+        lua::LuaState::setDefaultMemoryLimit(bytes);
+    }
+    ~DefaultMemoryLimit() { lua::LuaState::setDefaultMemoryLimit(m_saved); }
+    DefaultMemoryLimit(const DefaultMemoryLimit&) = delete;
+    DefaultMemoryLimit& operator=(const DefaultMemoryLimit&) = delete;
+
+private:
+    size_t m_saved;
+};
+
+TEST(LuaState, AScriptThatAllocatesWithoutBoundGetsLuasMemoryError) {
+    const DefaultMemoryLimit limit(8u << 20);
+    lua::LuaState state;
+    EXPECT_EQ(state.memoryLimit(), 8u << 20);
+    const size_t atStart = state.memoryUsed();
+    EXPECT_GT(atStart, 0u);
+    const char* const kGrowing[] = {
+        "t = {} while true do t[#t + 1] = {} end",
+        "s = 'x' while true do s = s .. s end",
+        "t = {} local i = 0 while true do i = i + 1 t[i] = ('x'):rep(1000) .. i end",
+    };
+    for (const char* script : kGrowing) {
+        EXPECT_EQ(luaError([&] { run(state, script); }), "not enough memory" + kNoStack) << script;
+        EXPECT_LE(state.memoryUsed(), 8u << 20) << script;
+        // Once what the script took is let go, the interpreter works on as before.
+        state.setMemoryLimit(0);
+        run(state, "t = nil s = nil collectgarbage()");
+        state.setMemoryLimit(8u << 20);
+        EXPECT_LT(state.memoryUsed(), atStart + (1u << 20)) << script;
+        run(state, "ok = ('y'):rep(1000)");
+        EXPECT_EQ(luatest::global(state, "ok").size(), 1000u);
+    }
+    // A script can catch the error like any other.
+    run(state, "local ok, e = pcall(function() local t = {} while true do t[#t + 1] = {} end end)"
+               " caught = e");
+    EXPECT_EQ(luatest::global(state, "caught"), "not enough memory");
+}
+
+TEST(LuaState, TheMemoryLimitCanBeLiftedAndIsTheBuildsAtFirst) {
+    EXPECT_EQ(lua::LuaState::defaultMemoryLimit(), size_t{LUA_MEMORY_LIMIT_MB} << 20);
+    const DefaultMemoryLimit limit(4u << 20);
+    lua::LuaState state;
+    EXPECT_NE(luaError([&] { run(state, "s = ('x'):rep(6 * 1024 * 1024)"); }), "<no exception>");
+    state.setMemoryLimit(0);
+    run(state, "s = ('x'):rep(6 * 1024 * 1024)");
+    EXPECT_GT(state.memoryUsed(), 6u << 20);
+}

@@ -11,6 +11,7 @@
 #include "lang/Debug.h"
 #include "lang/Exception.h"
 #include "lang/Ptr.h"
+#include "lua/LuaState.h"
 #include "platform/EAGL/EAGLContext.h"
 #include "platform/EAGL/FramebufferFunctions.h"
 #include "platform/EAGL/HeadlessDrawable.h"
@@ -39,13 +40,13 @@ namespace {
     throw UsageError(message);
 }
 
-int positiveNumber(const std::string& option, const std::string& text) {
+int positiveNumber(const std::string& option, const std::string& text, int most = kMaxFrames) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value <= 0 || value > kMaxFrames)
-        badOption(option + " needs a whole number from 1 to " + std::to_string(kMaxFrames) +
-                  ", not \"" + text + "\"");
+    if (text.empty() || *end != '\0' || errno != 0 || value <= 0 || value > most)
+        badOption(option + " needs a whole number from 1 to " + std::to_string(most) + ", not \"" +
+                  text + "\"");
     return static_cast<int>(value);
 }
 
@@ -119,6 +120,21 @@ std::string changedFiles(const FileStamps& before, const FileStamps& after) {
 std::string signalName(int signal) {
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : std::to_string(signal);
 }
+
+/// The Lua memory limit of the run's interpreter while it lasts; 0 MB keeps the build's.
+class LuaMemoryLimit {
+public:
+    explicit LuaMemoryLimit(int megabytes) : m_saved(lua::LuaState::defaultMemoryLimit()) {
+        if (megabytes > 0)
+            lua::LuaState::setDefaultMemoryLimit(static_cast<size_t>(megabytes) << 20);
+    }
+    ~LuaMemoryLimit() { lua::LuaState::setDefaultMemoryLimit(m_saved); }
+    LuaMemoryLimit(const LuaMemoryLimit&) = delete;
+    LuaMemoryLimit& operator=(const LuaMemoryLimit&) = delete;
+
+private:
+    size_t m_saved;
+};
 
 std::string absolute(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
@@ -241,7 +257,7 @@ std::string defaultAppdata() {
 
 std::string usage() {
     return "usage: game [--bundle DIR] [--appdata DIR] [--frames N] [--size WxH] "
-           "[--capture FILE] [--help]\n";
+           "[--capture FILE] [--lua-memory MB] [--help]\n";
 }
 
 std::string helpText() {
@@ -268,6 +284,13 @@ std::string helpText() {
            "                   limit (default: 1024x768)\n"
            "  --capture FILE   write the last frame to FILE, a .png, .jpg or .raw (RGBA)\n"
            "                   image (default: none)\n"
+           "  --lua-memory MB  the most memory the game's scripts may hold, 1 to " +
+           std::to_string(kMaxLuaMemory) +
+           "; past it a\n"
+           "                   script gets Lua's \"not enough memory\" error and the game ends\n"
+           "                   through its crash path, saves written (default: " +
+           std::to_string(lua::LuaState::defaultMemoryLimit() >> 20) +
+           ")\n"
            "  -h, --help       print this help and exit\n"
            "\n"
            "The game's log goes to standard output; the runner's own lines and errors go to\n"
@@ -287,7 +310,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (option != "--bundle" && option != "--appdata" && option != "--frames" &&
-            option != "--size" && option != "--capture")
+            option != "--size" && option != "--capture" && option != "--lua-memory")
             badOption("unknown option \"" + option + "\"");
         if (i + 1 == args.size())
             badOption(option + " needs a value");
@@ -300,6 +323,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.appdata = value;
         else if (option == "--frames")
             options.frames = positiveNumber(option, value);
+        else if (option == "--lua-memory")
+            options.luaMemory = positiveNumber(option, value, kMaxLuaMemory);
         else if (option == "--capture") {
             if (value.empty())
                 badOption("--capture needs a file name");
@@ -349,6 +374,7 @@ int run(const Options& given) {
     bool ran = false;
     {
         const StopSignals signals;
+        const LuaMemoryLimit memoryLimit(options.luaMemory);
         try {
             frames = play(options);
             ran = true;

@@ -27,6 +27,9 @@ struct Options {
     /// The time the frame driver measures for each frame, in seconds. It is clamped as
     /// the driver clamps it.
     double frameTime = 1.0 / 60.0;
+    /// The most memory the game's Lua interpreter may hold, in MB; 0 keeps the build's
+    /// setting.
+    int luaMemory = 0;
     /// --help was given: print the help and run nothing.
     bool help = false;
 };
@@ -34,9 +37,11 @@ struct Options {
 /// The most frames one run takes, and the largest side --size accepts before the
 /// OpenGL ES limit is asked.
 constexpr int kMaxFrames = 1000000;
+/// The largest --lua-memory, in MB.
+constexpr int kMaxLuaMemory = 1048576;
 
-/// Reads --bundle DIR, --appdata DIR, --frames N, --size WxH, --capture FILE and
-/// --help. Throws UsageError naming the option that is wrong.
+/// Reads --bundle DIR, --appdata DIR, --frames N, --size WxH, --capture FILE,
+/// --lua-memory MB and --help. Throws UsageError naming the option that is wrong.
 Options parseOptions(const std::vector<std::string>& args);
 
 /// The one-line usage and the whole help text, defaults and limits included.

@@ -100,6 +100,9 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
 GameLua::~GameLua() {
     // No worker may hand a result to a host that is going away.
     m_workers.joinAll();
+    // Memory that a script hoarded up to its limit must not fail the saves or the
+    // teardown that follow.
+    getLuaState()->setMemoryLimit(0);
     m_savedTables.saveAtShutdown(*this);
     // The notification list outlives the host; leave it before going away.
     m_localNotifications->removeListener(this);

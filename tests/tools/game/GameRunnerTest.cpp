@@ -327,6 +327,26 @@ TEST_F(GameRunnerTest, ASaveThatFailsAtShutdownFailsTheRun) {
     EXPECT_NE(m_said.find(" could not be saved at shutdown"), std::string::npos) << m_said;
 }
 
+TEST_F(GameRunnerTest, AScriptThatAllocatesWithoutBoundEndsThroughTheCrashPathWithSaves) {
+    // A chain of small tables held by a global fills the memory to its last bytes and
+    // still holds it at shutdown.
+    writeTracingGame("function update(dt)\n"
+                     "  settings.before = 'kept'\n"
+                     "  while true do hoard = {hoard} end\n"
+                     "end\n");
+    Options options;
+    options.frames = 3;
+    options.luaMemory = 16;
+    EXPECT_EQ(run(options), 1) << m_said;
+    EXPECT_NE(m_log.find("Exception from game: not enough memory"), std::string::npos) << m_log;
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_EQ(m_events[0].name, "Game crashed");
+    EXPECT_EQ(m_log.find("Unable to save"), std::string::npos) << m_log;
+    EXPECT_EQ(savedSettings().getString("before"), "kept");
+    // The limit was the run's only.
+    EXPECT_EQ(lua::LuaState::defaultMemoryLimit(), size_t{LUA_MEMORY_LIMIT_MB} << 20);
+}
+
 TEST_F(GameRunnerTest, AStopSignalEndsTheFramesAndTheGameShutsDownAndSaves) {
     const struct {
         int signal;
@@ -401,6 +421,7 @@ TEST(GameRunnerOptions, AreReadFromTheCommandLine) {
     EXPECT_EQ(options.width, 960);
     EXPECT_EQ(options.height, 640);
     EXPECT_EQ(options.capture, "out.png");
+    EXPECT_EQ(gamerunner::parseOptions({"--lua-memory", "64"}).luaMemory, 64);
 
     const Options defaults = gamerunner::parseOptions({});
     EXPECT_EQ(defaults.width, 1024);
