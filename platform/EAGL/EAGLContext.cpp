@@ -8,6 +8,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <cstring>
+#include <vector>
 
 namespace eagl {
 
@@ -15,6 +16,11 @@ namespace {
 
 bool s_apiAvailable[3] = {false, true, true};
 thread_local EAGLContext* s_current = nullptr;
+
+std::vector<void (*)()>& firstCurrentListeners() {
+    static std::vector<void (*)()> s_listeners;
+    return s_listeners;
+}
 
 bool hasToken(const char* list, const char* token) {
     if (!list)
@@ -128,7 +134,16 @@ bool EAGLContext::setCurrentContext(EAGLContext* context) {
     if (!eglMakeCurrent(s_display.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->m_eglContext))
         return false;
     s_current = context;
+    if (!context->m_wasCurrent) {
+        context->m_wasCurrent = true;
+        for (void (*listener)() : firstCurrentListeners())
+            listener();
+    }
     return true;
+}
+
+void EAGLContext::addFirstCurrentListener(void (*listener)()) {
+    firstCurrentListeners().push_back(listener);
 }
 
 EAGLContext* EAGLContext::currentContext() {

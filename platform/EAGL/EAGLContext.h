@@ -32,6 +32,9 @@ public:
     static bool setCurrentContext(EAGLContext* context);
     /// The calling thread's current context, or null.
     static EAGLContext* currentContext();
+    /// Calls listener right after any context is made current for the first time, when
+    /// it holds the GL defaults, so that state kept for the process can start over.
+    static void addFirstCurrentListener(void (*listener)());
 
     /// Gives the renderbuffer bound to target (the context being current) storage of
     /// the drawable's pixel size and colour format, and ties it to the drawable. False
@@ -54,6 +57,7 @@ private:
     RenderingAPI m_api;
     void* m_eglContext;
     std::unique_ptr<FramebufferFunctions> m_functions;
+    bool m_wasCurrent = false;
     /// Renderbuffer name -> the drawable that gave it its storage.
     std::map<unsigned int, EAGLDrawable*> m_drawables;
 };

@@ -3,6 +3,7 @@
 #include "gr/gl/GL_Error.h"
 #include "gr/gl/GL_Functions.h"
 #include "lang/Assert.h"
+#include "platform/EAGL/EAGLContext.h"
 
 #include <cstring>
 
@@ -300,5 +301,13 @@ void GL_State::useProgram(GLuint program, bool force) {
 void GL_State::reset() {
     sm_current = GL_State();
 }
+
+namespace {
+
+// The cache is the process's, and a new context starts from the GL defaults.
+const bool s_resetsForNewContexts =
+    (eagl::EAGLContext::addFirstCurrentListener(&GL_State::reset), true);
+
+} // namespace
 
 } // namespace gr::GR_GL_NAMESPACE

@@ -114,8 +114,6 @@ HeadlessGL::HeadlessGL(int width, int height)
     loadGLFunctions();
     m_view = std::make_unique<eagl::ViewFramebuffer>(m_context.ptr(), &m_drawable, true);
     LANG_ASSERT(m_view->create());
-    // A new GL context holds the GL defaults again.
-    GL_State::reset();
 }
 
 HeadlessGL::~HeadlessGL() {

@@ -25,6 +25,7 @@ public:
     HeadlessGL(int width, int height);
     ~HeadlessGL();
 
+    eagl::EAGLContext* context() { return m_context.ptr(); }
     eagl::ViewFramebuffer& view() { return *m_view; }
     eagl::HeadlessDrawable& drawable() { return m_drawable; }
 

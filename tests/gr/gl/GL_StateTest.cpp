@@ -151,6 +151,31 @@ TEST_F(STATE_TEST, ResetForgetsWhatGLHolds) {
     EXPECT_EQ(calls.count("Enable"), 1);
 }
 
+// A context made current for the first time holds the GL defaults, and the cache
+// starts over with it: a clear colour the last context had still reaches GL.
+TEST_F(STATE_TEST, ANewContextStartsTheCacheOver) {
+    GL_State::clearColor(1, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(test::readPixel(0, 0), 0xFF0000FFu);
+
+    lang::Ptr<eagl::EAGLContext> second(eagl::EAGLContext::create(
+        GR_GL_API == 1 ? eagl::RENDERING_API_OPENGLES1 : eagl::RENDERING_API_OPENGLES2));
+    ASSERT_TRUE(second);
+    eagl::HeadlessDrawable drawable(16, 16);
+    ASSERT_TRUE(eagl::EAGLContext::setCurrentContext(second.ptr()));
+    {
+        eagl::ViewFramebuffer view(second.ptr(), &drawable, true);
+        ASSERT_TRUE(view.create());
+        GL_State::clearColor(1, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(test::readPixel(0, 0), 0xFF0000FFu);
+        GL_State::clearColor(0, 1, 0, 1);
+    }
+    // Making the first context current again is no first time: the cache stays.
+    ASSERT_TRUE(eagl::EAGLContext::setCurrentContext(m_gl.context()));
+    EXPECT_EQ(GL_State::sm_current.m_clearColor[1], 1.f);
+}
+
 TEST_F(STATE_TEST, SnapshotsAreIndependentCopies) {
     GL_State::enable(GL_SCISSOR_TEST);
     GL_State::viewport(1, 2, 3, 4);

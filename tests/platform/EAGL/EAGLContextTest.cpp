@@ -49,6 +49,23 @@ TEST(EAGLContextTest, BothApisLiveSideBySide) {
     EXPECT_EQ(EAGLContext::currentContext(), nullptr) << "a destroyed context stays current";
 }
 
+int s_firstCurrentCalls = 0;
+
+TEST(EAGLContextTest, ListenersHearOfEachContextsFirstTimeCurrentOnly) {
+    EAGLContext::addFirstCurrentListener([] { ++s_firstCurrentCalls; });
+    lang::Ptr<EAGLContext> first = EAGLContext::create(RENDERING_API_OPENGLES2);
+    lang::Ptr<EAGLContext> second = EAGLContext::create(RENDERING_API_OPENGLES2);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(EAGLContext::setCurrentContext(first.ptr()));
+    EXPECT_EQ(s_firstCurrentCalls, 1);
+    ASSERT_TRUE(EAGLContext::setCurrentContext(second.ptr()));
+    ASSERT_TRUE(EAGLContext::setCurrentContext(first.ptr()));
+    ASSERT_TRUE(EAGLContext::setCurrentContext(second.ptr()));
+    EXPECT_EQ(s_firstCurrentCalls, 2);
+    EXPECT_TRUE(EAGLContext::setCurrentContext(nullptr));
+    EXPECT_EQ(s_firstCurrentCalls, 2);
+}
+
 TEST(EAGLContextTest, CreationFailsForAnApiTheSystemLacks) {
     EXPECT_EQ(EAGLContext::create(static_cast<RenderingAPI>(3)), nullptr);
     EXPECT_EQ(EAGLContext::create(static_cast<RenderingAPI>(0)), nullptr);

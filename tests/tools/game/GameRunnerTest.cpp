@@ -2,8 +2,11 @@
 
 #include "Preflight.h"
 #include "data/DataCipher.h"
+#include "gr/SurfaceFormat.h"
 #include "host/GameApp.h"
+#include "img/ImageReader.h"
 #include "io/detail/Roots.h"
+#include "io/std/FileInputStream.h"
 #include "lang/Exception.h"
 #include "lang/Thread.h"
 #include "lua/LuaState.h"
@@ -392,23 +395,31 @@ TEST_F(GameRunnerTest, AStopSignalEndsTheFramesAndTheGameShutsDownAndSaves) {
     }
 }
 
+// Each run in the process makes a context of its own; every capture shows the frame
+// cleared to the game's background colour (white until a script sets one).
 TEST_F(GameRunnerTest, TheLastFrameIsCapturedAsAPNGOfTheContextSize) {
     writeTracingGame();
-    Options options;
-    options.frames = 3;
-    options.width = 960;
-    options.height = 640;
-    options.capture = m_dir / "frame.png";
-    ASSERT_EQ(run(options), 0) << m_log;
-    const std::string png = iotest::readFile(options.capture);
-    ASSERT_GT(png.size(), 24u);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
-    const auto be32 = [&](std::size_t at) {
-        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
-               uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
-    };
-    EXPECT_EQ(be32(16), 960u);
-    EXPECT_EQ(be32(20), 640u);
+    for (int runs = 1; runs <= 2; ++runs) {
+        Options options;
+        options.frames = 3;
+        options.width = 960;
+        options.height = 640;
+        options.capture = m_dir / "frame.png";
+        ASSERT_EQ(run(options), 0) << m_log;
+        lang::Ptr<io::InputStream> in = new io::FileInputStream(options.capture);
+        img::ImageReader png(in, io::FileFormat::PNG);
+        ASSERT_EQ(png.surfaceWidth(), 960);
+        ASSERT_EQ(png.surfaceHeight(), 640);
+        std::vector<uint8_t> rgba(size_t(960) * 640 * 4);
+        const gr::SurfaceFormat abgr(gr::SurfaceFormat::SURFACE_A8B8G8R8);
+        png.readSurface(rgba.data(), 960 * 4, 960, 640, abgr, nullptr, gr::SurfaceFormat());
+        const size_t corners[] = {0, 959, size_t(639) * 960, size_t(640) * 960 - 1,
+                                  size_t(320) * 960 + 480};
+        for (size_t at : corners)
+            EXPECT_EQ(std::vector<uint8_t>(&rgba[at * 4], &rgba[at * 4 + 4]),
+                      (std::vector<uint8_t>{255, 255, 255, 255}))
+                << "run " << runs << " pixel " << at;
+    }
 }
 
 TEST(GameRunnerOptions, AreReadFromTheCommandLine) {
