@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace gr::GR_GL_NAMESPACE {
@@ -62,10 +63,11 @@ int readLevels(img::ImageReader& reader, int mipCount, const SurfaceFormat& form
     for (int level = 0; level <= mipCount; ++level) {
         const int w = reader.surfaceWidth();
         const int h = reader.surfaceHeight();
-        std::vector<uint8_t> buffer(size_t(format.getMemoryUsage(w, h)), 0);
+        // readSurface writes every byte, so the buffer is not cleared first.
+        const std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(format.getMemoryUsage(w, h))]);
         const int pitch = format.getMemoryUsage(w, 1);
-        reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
-        target.blt(0, 0, buffer.data(), pitch, level, w, h, format);
+        reader.readSurface(buffer.get(), pitch, w, h, format, nullptr, SurfaceFormat());
+        target.blt(0, 0, buffer.get(), pitch, level, w, h, format);
         if (level > 0)
             lowerBytes += format.getMemoryUsage(w, h);
     }
