@@ -38,11 +38,7 @@ const uint16_t* unitsOf(const std::u16string& text) {
 
 BitmapFont::BitmapFont(gr::Context* ctx, const std::string& path) {
     ChunkInput in(path);
-    if (!in.readHeader(ChunkInput::LENGTH_UNSIGNED)) {
-        readFont(ctx, path, in);
-        return;
-    }
-    in.walk(ChunkInput::TAG_FONT, 1, 1, [&](int) { readFont(ctx, path, in); });
+    in.readRecordSets(ChunkInput::TAG_FONT, [&] { readFont(ctx, path, in); });
 }
 
 BitmapFont::~BitmapFont() = default;

@@ -48,6 +48,16 @@ public:
     /// in which case reading starts over at byte 0 for the older headerless layout.
     bool readHeader(LengthCheck check);
 
+    /// Reads a sheet or font file: the headerless layout once, or the body of every
+    /// chunk of tag and version 1; read() reads one body.
+    template <class Read>
+    void readRecordSets(int32_t tag, Read read) {
+        if (!readHeader(LENGTH_UNSIGNED))
+            read();
+        else
+            walk(tag, 1, 1, [&](int) { read(); });
+    }
+
     /// Whether any byte remains.
     bool more() const { return m_bytes.available() > 0; }
     int available() const { return m_bytes.available(); }

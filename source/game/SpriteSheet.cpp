@@ -17,11 +17,7 @@ SpriteSheet::SpriteSheet(gr::Image* image) : m_image(image) {}
 
 SpriteSheet::SpriteSheet(gr::Context* ctx, const std::string& path) {
     ChunkInput in(path);
-    if (!in.readHeader(ChunkInput::LENGTH_UNSIGNED)) {
-        readSheet(ctx, path, in);
-        return;
-    }
-    in.walk(ChunkInput::TAG_SPRT, 1, 1, [&](int) { readSheet(ctx, path, in); });
+    in.readRecordSets(ChunkInput::TAG_SPRT, [&] { readSheet(ctx, path, in); });
 }
 
 SpriteSheet::~SpriteSheet() = default;

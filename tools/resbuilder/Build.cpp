@@ -179,6 +179,16 @@ int packRows(std::vector<Rect>& rects, int width, int padding, const std::string
     return y + rowHeight + padding;
 }
 
+// A transparent image of the chunk's "imageWidth" (or defaultWidth) with the rectangles
+// placed in it by packRows, as high as they need.
+Image packedImage(std::vector<Rect>& rects, const Node& chunk, int defaultWidth) {
+    Image image;
+    image.width = chunk.integer("imageWidth", defaultWidth);
+    image.height = packRows(rects, image.width, chunk.integer("padding", 1), chunk.where());
+    image.rgba.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4, 0);
+    return image;
+}
+
 void blit(Image& dst, const Image& src, int x, int y) {
     for (int row = 0; row < src.height; ++row)
         std::copy_n(&src.rgba[static_cast<size_t>(row * src.width) * 4],
@@ -205,18 +215,14 @@ Bytes sheetBody(const Node& chunk, Folders& folders) {
             rects[i].w = pieces.back().width;
             rects[i].h = pieces.back().height;
         }
-        const int width = chunk.integer("imageWidth", 1024);
-        const int height = packRows(rects, width, chunk.integer("padding", 1), chunk.where());
-        Image sheet;
-        sheet.width = width;
-        sheet.height = height;
-        sheet.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        Image sheet = packedImage(rects, chunk, 1024);
         for (size_t i = 0; i < pieces.size(); ++i)
             blit(sheet, pieces[i], rects[i].x, rects[i].y);
         const fs::path imagePath = inFolder(folders.output, imageName);
         writePng(imagePath.string(), sheet);
-        folders.written.push_back("wrote " + imagePath.string() + ": " + std::to_string(width) +
-                                  "x" + std::to_string(height) + " sheet image");
+        folders.written.push_back("wrote " + imagePath.string() + ": " +
+                                  std::to_string(sheet.width) + "x" + std::to_string(sheet.height) +
+                                  " sheet image");
     } else {
         for (size_t i = 0; i < sprites.size(); ++i)
             rects[i] = Rect{sprites[i].integer("x"), sprites[i].integer("y"),
@@ -312,12 +318,8 @@ Bytes fontBody(const Node& chunk, Folders& folders) {
         rects[i].w = glyphs[i].advance;
         rects[i].h = glyphs[i].rows;
     }
-    const int width = chunk.integer("imageWidth", 256);
-    const int height = packRows(rects, width, chunk.integer("padding", 1), chunk.where());
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    Image image = packedImage(rects, chunk, 256);
+    const int width = image.width;
     body.s16(static_cast<int>(glyphs.size()), chunk.where() + " glyph count");
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = glyphs[i];
@@ -347,7 +349,7 @@ Bytes fontBody(const Node& chunk, Folders& folders) {
     const fs::path imagePath = inFolder(folders.output, imageName);
     writePng(imagePath.string(), image);
     folders.written.push_back("wrote " + imagePath.string() + ": " + std::to_string(width) + "x" +
-                              std::to_string(height) + " glyph image, " +
+                              std::to_string(image.height) + " glyph image, " +
                               std::to_string(glyphs.size()) + " glyphs");
     return body;
 }
