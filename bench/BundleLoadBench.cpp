@@ -1,6 +1,7 @@
 // Loading a 1 MB Lua table file from the bundle (read, decipher, 7z, compile, run),
 // against the floor of the same work done by `openssl enc -d` and `7z x` in the same run.
 #include "Program.h"
+#include "RatioReporter.h"
 #include "data/DataCipher.h"
 #include "data/ScriptFileLoader.h"
 #include "io/ByteArrayInputStream.h"
@@ -135,47 +136,17 @@ void BM_OpensslAnd7zFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_OpensslAnd7zFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Prints as usual and adds the ratio of our load to the floor at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The mean of repetitions when there are any, else the single run.
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
-                m_msPerIteration[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && r.repetitions <= 1)
-                m_msPerIteration[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double ours = timeOf("BM_LoadTableFromBundle");
-        const double lua = timeOf("BM_RunTableTextOnly");
-        const double floor = timeOf("BM_OpensslAnd7zFloor");
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv, [](const bench::RatioReporter& r) {
+        const double ours = r.timeOf("BM_LoadTableFromBundle");
+        const double lua = r.timeOf("BM_RunTableTextOnly");
+        const double floor = r.timeOf("BM_OpensslAnd7zFloor");
         if (ours > 0 && floor > 0)
             std::printf("ratio load / (openssl + 7z) = %.2f\n", ours / floor);
         if (ours > 0 && floor > 0 && lua > 0)
             std::printf("ratio load / (openssl + 7z + Lua text alone) = %.2f\n",
                         ours / (floor + lua));
-    }
-
-private:
-    std::map<std::string, double> m_msPerIteration;
-
-    double timeOf(const std::string& name) const {
-        const auto it = m_msPerIteration.find(name);
-        return it == m_msPerIteration.end() ? 0 : it->second;
-    }
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    });
 }

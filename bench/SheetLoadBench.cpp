@@ -3,6 +3,7 @@
 // PNG file with libpng alone, in the same run. The chunk file is written by the resource
 // builder, the PNG by libpng.
 #include "Program.h"
+#include "RatioReporter.h"
 #include "game/SpriteSheet.h"
 #include "gr/Context.h"
 #include "gr/gl/GL_State.h"
@@ -154,42 +155,13 @@ void BM_LibpngDecodeFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpngDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Prints as usual and adds the ratio of the sheet load to the floor at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean")
-                m_time[name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && r.repetitions <= 1)
-                m_time[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double ours = timeOf("BM_LoadSheet");
-        const double floor = timeOf("BM_LibpngDecodeFloor");
-        if (ours > 0 && floor > 0)
-            std::printf("ratio sheet load / libpng decode = %.2f (target <= 1.2)\n", ours / floor);
-    }
-
-private:
-    std::map<std::string, double> m_time;
-
-    double timeOf(const std::string& name) const {
-        const auto it = m_time.find(name);
-        return it == m_time.end() ? 0 : it->second;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv, [](const bench::RatioReporter& r) {
+        const double ours = r.timeOf("BM_LoadSheet");
+        const double floor = r.timeOf("BM_LibpngDecodeFloor");
+        if (ours > 0 && floor > 0)
+            std::printf("ratio sheet load / libpng decode = %.2f (target <= 1.2)\n", ours / floor);
+    });
 }
