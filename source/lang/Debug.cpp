@@ -6,6 +6,8 @@
 namespace lang {
 
 namespace {
+std::FILE* s_output = stdout;
+
 // Standard output is line-buffered from the first log line on, so a line that was
 // written is not lost when the process stops abruptly.
 void makeLineBuffered() {
@@ -17,7 +19,13 @@ void makeLineBuffered() {
 }
 } // namespace
 
+void Debug::setOutput(std::FILE* out) {
+    s_output = out;
+}
+
 void Debug::printf(const char* fmt, ...) {
+    if (!s_output)
+        return;
     makeLineBuffered();
     char buf[2000];
     va_list args;
@@ -25,7 +33,7 @@ void Debug::printf(const char* fmt, ...) {
     std::vsnprintf(buf, sizeof(buf), fmt, args);
     va_end(args);
     buf[sizeof(buf) - 1] = 0;
-    std::printf("%s", buf);
+    std::fputs(buf, s_output);
 }
 
 } // namespace lang

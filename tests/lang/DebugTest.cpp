@@ -19,4 +19,17 @@ TEST(Debug, CutsLongMessagesAt1999Characters) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(1999, 'a'));
 }
 
+TEST(Debug, GoesWhereItIsSentOrNowhere) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    lang::Debug::setOutput(stderr);
+    lang::Debug::printf("to the errors");
+    lang::Debug::setOutput(nullptr);
+    lang::Debug::printf("dropped");
+    lang::Debug::setOutput(stdout);
+    lang::Debug::printf("back");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the errors");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "back");
+}
+
 } // namespace

@@ -7,7 +7,10 @@
 #include "io/ZipFileInputStream.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
-#include "lang/throwError.h"
+#include "lua/LuaState.h"
+
+#include <lauxlib.h>
+#include <lua.h>
 
 #include <stdlib.h>
 
@@ -28,7 +31,22 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 [[noreturn]] void fail(const char* pattern, const std::string& name) {
-    lang::throwError(lang::Exception(lang::Format(pattern, name)));
+    throw ToolError(lang::Format(pattern, name).format());
+}
+
+/// Fails unless the interpreter compiles the text, as the game will when it loads it.
+void checkCompiles(const std::string& luaFile, const Bytes& text) {
+    if (!text.empty() && text[0] == LUA_SIGNATURE[0])
+        fail("{0} is a compiled Lua chunk; the game loads only Lua text", luaFile);
+    lua::LuaState lua;
+    lua_State* L = lua.getImpl();
+    const std::string chunk = "@" + luaFile;
+    if (luaL_loadbuffer(L, reinterpret_cast<const char*>(text.data()), text.size(),
+                        chunk.c_str()) != 0) {
+        const char* error = lua_tostring(L, -1);
+        throw ToolError(luaFile + " does not compile: " + (error ? error : "unknown error"));
+    }
+    lua_pop(L, 1);
 }
 
 Bytes readFile(const std::string& path) {
@@ -103,7 +121,7 @@ std::vector<char> streamText(io::InputStream& in) {
 } // namespace
 
 void pack(const std::string& luaFile, const std::string& bundleFile) {
-    readFile(luaFile);
+    checkCompiles(luaFile, readFile(luaFile));
     const std::string sevenZip = program::sevenZip();
     if (sevenZip.empty())
         fail("7-Zip ({0} or 7zz) is not installed", "7z");

@@ -1,10 +1,10 @@
 // The data tool: makes and opens the game's enciphered data files.
 #include "DataToolCommands.h"
 
+#include "lang/Debug.h"
 #include "lang/Exception.h"
 
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -17,24 +17,64 @@ const char kUsage[] =
     "  decipher <saved-file> <text-file>  decipher a saved file into its Lua text\n"
     "  print <file>                       print what a bundle or saved file holds\n";
 
+const char kHelp[] =
+    "Makes and opens the game's data files: the bundle's scripts (Lua text packed with\n"
+    "7-Zip and enciphered with the bundle key) and the saved tables of the app-data\n"
+    "folder (Lua text enciphered with the save key). Output files are written whole or\n"
+    "not at all; pack refuses Lua text that does not compile. What print shows goes to\n"
+    "standard output, errors to standard error. Exit status: 0 done, 1 failed, 2 bad\n"
+    "command line.\n\n";
+
+const char kExample[] =
+    "\nExample: datatool pack gamelogic.lua bundle/data_iphone/scripts_common/gamelogic.lua\n";
+
+struct Command {
+    const char* name;
+    int operands;
+};
+const Command kCommands[] = {{"pack", 2}, {"encipher", 2}, {"decipher", 2}, {"print", 1}};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "datatool: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every failure is reported once, below; the engine's own log stays out of the data.
+    lang::Debug::setOutput(nullptr);
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::printf("%s%s%s", kHelp, kUsage, kExample);
+        return 0;
+    }
+    if (command.empty())
+        return usageError("no command given");
+    const Command* known = nullptr;
+    for (const Command& c : kCommands)
+        if (command == c.name)
+            known = &c;
+    if (!known)
+        return usageError("unknown command \"" + command + "\"");
     const int operands = argc - 2;
+    if (operands != known->operands)
+        return usageError(command + " takes " + std::to_string(known->operands) +
+                          (known->operands == 1 ? " file" : " files") + ", not " +
+                          std::to_string(operands));
     try {
-        if (command == "pack" && operands == 2)
+        if (command == "pack")
             datatool::pack(argv[2], argv[3]);
-        else if (command == "encipher" && operands == 2)
+        else if (command == "encipher")
             datatool::encipher(argv[2], argv[3]);
-        else if (command == "decipher" && operands == 2)
+        else if (command == "decipher")
             datatool::decipher(argv[2], argv[3]);
-        else if (command == "print" && operands == 1)
+        else
             datatool::print(argv[2], std::cout);
-        else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+    } catch (const datatool::ToolError& e) {
+        std::cout.flush();
+        std::fprintf(stderr, "datatool: %s\n", e.what());
+        return 1;
     } catch (const lang::Exception& e) {
         std::cout.flush();
         std::fprintf(stderr, "datatool: %s\n", e.getMessage().format().c_str());

@@ -117,13 +117,52 @@ TEST_F(DataToolTest, FailuresExplainThemselvesAndKeepTheOutputFile) {
         {{"encipher", path("missing.txt"), path("old")}, 1, "is not a readable file"},
         {{"decipher", path("plain.txt"), path("old")}, 1, "does not decipher with the save key"},
         {{"print", path("plain.txt")}, 1, "is neither a bundle data file nor a saved file"},
+        {{"pack", path("broken.lua"), path("old")}, 1, "broken.lua does not compile: "},
+        {{"pack", path("compiled.lua"), path("old")},
+         1,
+         "is a compiled Lua chunk; the game loads only Lua text"},
     };
+    writeFile(path("broken.lua"), "title = \"ok\"\nfunction go() return = 1 end\n");
+    writeFile(path("compiled.lua"), "\x1bLua\x51");
     for (const auto& c : kCases) {
         const Result r = tool(c.args);
         EXPECT_EQ(r.status, c.status) << c.message;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // One line, on the error output only.
+        const std::size_t at = r.err.find(c.message);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("datatool: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_EQ(readFile(path("old")), "old contents") << c.message;
         EXPECT_FALSE(fs::exists(path("old.tmp"))) << c.message;
+    }
+    // The interpreter's own words say where the text is wrong.
+    EXPECT_NE(tool({"pack", path("broken.lua"), path("old")}).err.find("broken.lua:2: "),
+              std::string::npos);
+}
+
+TEST_F(DataToolTest, HelpExitsZeroAndABadCommandLineNamesWhatIsWrong) {
+    for (const char* option : {"--help", "-h", "help"}) {
+        const Result r = tool({option});
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        for (const char* text : {"usage: datatool", "pack <script.lua>", "Example: datatool pack "})
+            EXPECT_NE(r.out.find(text), std::string::npos) << option << ": " << text;
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } kCases[] = {
+        {{}, "datatool: no command given\n"},
+        {{"unpack", "a", "b"}, "datatool: unknown command \"unpack\"\n"},
+        {{"print"}, "datatool: print takes 1 file, not 0\n"},
+        {{"pack", "a", "b", "c"}, "datatool: pack takes 2 files, not 3\n"},
+    };
+    for (const auto& c : kCases) {
+        const Result r = tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.line;
+        EXPECT_EQ(r.err.rfind(std::string(c.line) + "usage: datatool", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
 
@@ -133,7 +172,9 @@ TEST_F(DataToolTest, PrintRefusesAnArchiveThatIsNoBundle) {
     datatest::opensslCipher(true, bundleKey(), path("script.lua"), path("bare.bundle"));
     const Result r = tool({"print", path("bare.bundle")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("datatool: "), std::string::npos);
+    EXPECT_EQ(r.err.rfind("datatool: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("datatool: ", 1), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 } // namespace
