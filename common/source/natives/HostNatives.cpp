@@ -3,9 +3,14 @@
 #include "framework/App.h"
 #include "framework/OSInterface.h"
 #include "host/GameAppSettings.h"
+#include "lang/Format.h"
 #include "lang/Numeric.h"
+#include "lang/throwError.h"
+#include "lua/LuaException.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
+
+#include <string>
 
 namespace {
 
@@ -51,8 +56,14 @@ void GameLua::setFullScreenMode(bool fullscreen) {
 }
 
 void GameLua::setResolution(float width, float height) {
-    os().setResolution(lang::toInt32(static_cast<double>(width)),
-                       lang::toInt32(static_cast<double>(height)));
+    const int w = lang::toInt32(static_cast<double>(width));
+    const int h = lang::toInt32(static_cast<double>(height));
+    // A screen without pixels can be neither drawn nor captured.
+    if (w <= 0 || h <= 0)
+        lang::throwError(
+            lua::LuaException(lang::Format("setResolution: the size must be positive, not {0}x{1}",
+                                           std::to_string(w), std::to_string(h))));
+    os().setResolution(w, h);
 }
 
 bool GameLua::isInFullScreenMode() {

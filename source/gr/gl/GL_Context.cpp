@@ -311,6 +311,17 @@ void GL_Context::flipWindingOrder() {
     GL_State::frontFace(m_frontFace);
 }
 
+namespace {
+
+// A target without pixels has nothing to capture, and no image file can hold it.
+void checkCaptureSize(int w, int h) {
+    if (w <= 0 || h <= 0)
+        lang::throwError(
+            GraphicsException(lang::Format("Cannot capture an empty target ({0}x{1})", w, h)));
+}
+
+} // namespace
+
 void GL_Context::capture(const std::string& file) {
     io::ByteArrayOutputStream encoded(0);
     capture(encoded, io::guessFileFormat(file));
@@ -323,6 +334,7 @@ void GL_Context::capture(io::OutputStream& out, io::FileFormat fmt) {
     m_batcher.flush();
     const int w = m_renderTarget ? m_renderTarget->width() : m_width;
     const int h = m_renderTarget ? m_renderTarget->height() : m_height;
+    checkCaptureSize(w, h);
     const size_t rowBytes = size_t(w) * 4;
     std::vector<uint8_t> read(rowBytes * size_t(h), 0);
     std::vector<uint8_t> rows(rowBytes * size_t(h), 0);
@@ -339,6 +351,7 @@ void GL_Context::capture(io::OutputStream& out, io::FileFormat fmt) {
 Image* GL_Context::capture(Image* image) {
     const int w = m_renderTarget ? m_renderTarget->width() : m_width;
     const int h = m_renderTarget ? m_renderTarget->height() : m_height;
+    checkCaptureSize(w, h);
     io::ByteArrayOutputStream bytes(w * h * 4);
     capture(bytes, io::FileFormat::RAW);
     if (!image)

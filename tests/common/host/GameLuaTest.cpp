@@ -441,9 +441,7 @@ TEST_F(GameLuaTest, HostNativesForwardToTheOSInterface) {
     };
     const Case cases[] = {
         {"setResolution(1023.9, 767.9)", "setResolution 1023 767"},
-        {"setResolution(-2.9, 0)", "setResolution -2 0"},
-        {"setResolution(1e12, -1e12)", "setResolution 2147483647 -2147483648"},
-        {"setResolution(0/0, 5)", "setResolution 0 5"},
+        {"setResolution(1e12, 1.5)", "setResolution 2147483647 1"},
         {"setGameOn(true)", "allowSleep false"},
         {"setGameOn(false)", "allowSleep true"},
         {"captureMouse(true)", "captureMouse true"},
@@ -454,6 +452,30 @@ TEST_F(GameLuaTest, HostNativesForwardToTheOSInterface) {
         m_os.calls.clear();
         run(c.script);
         EXPECT_EQ(m_os.calls, std::vector<std::string>{c.expected}) << c.script;
+    }
+}
+
+// A size that truncates to no pixels is a script error, and the screen stays as it is.
+TEST_F(GameLuaTest, SetResolutionRefusesSizesWithoutPixels) {
+    struct Case {
+        const char* script;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"setResolution(-1, -1)", "-1x-1"},
+        {"setResolution(-2.9, 0)", "-2x0"},
+        {"setResolution(0.5, 10)", "0x10"},
+        {"setResolution(1e12, -1e12)", "2147483647x-2147483648"},
+        {"setResolution(0/0, 5)", "0x5"},
+    };
+    for (const Case& c : cases) {
+        m_os.calls.clear();
+        const std::string message = failureOf(c.script);
+        EXPECT_EQ(message.rfind(
+                      std::string("setResolution: the size must be positive, not ") + c.size, 0),
+                  0u)
+            << c.script << ": " << message;
+        EXPECT_TRUE(m_os.calls.empty()) << c.script;
     }
 }
 

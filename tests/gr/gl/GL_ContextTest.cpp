@@ -441,6 +441,19 @@ TEST_F(GL_SUITE(CaptureFileTest), ARefusedFormatLeavesTheFileAsItWas) {
     EXPECT_EQ(contents(m_path + ".bmp"), "keep me");
 }
 
+// A target without pixels cannot be captured, whatever the way out; a file stays.
+TEST_F(GL_SUITE(CaptureFileTest), AnEmptyTargetIsRefused) {
+    for (const auto& [w, h] : {std::pair{-1, -1}, std::pair{0, 320}, std::pair{480, 0}}) {
+        m_context->reset(w, h);
+        io::ByteArrayOutputStream out(0);
+        EXPECT_THROW(m_context->capture(out, io::FileFormat::PNG), GraphicsException) << w;
+        EXPECT_THROW(m_context->capture(m_path + ".bmp"), GraphicsException) << w;
+        EXPECT_THROW(m_context->capture(static_cast<Image*>(nullptr)), GraphicsException) << w;
+        EXPECT_TRUE(out.data().empty());
+    }
+    EXPECT_EQ(contents(m_path + ".bmp"), "keep me");
+}
+
 TEST_F(GL_SUITE(CaptureFileTest), AnAcceptedFormatWritesTheFile) {
     m_context->clear(0xFF00FF00, true, false, false);
     m_context->capture(m_path + ".raw");
