@@ -73,7 +73,11 @@ bool outside(const GameLua::LevelLimits& limits, float margin, float x, float y)
 } // namespace
 
 void GameLua::update(float dt) {
-    const float scaledDt = dt * m_deltaTimeMultiplier;
+    // A multiplier that is NaN, infinite or negative gives a frame of no time, which
+    // neither runs time backwards nor leaves the physics stuck on a NaN.
+    float scaledDt = dt * m_deltaTimeMultiplier;
+    if (!std::isfinite(scaledDt) || scaledDt < 0.f)
+        scaledDt = 0.f;
 
     startAudioIfEnabled();
     checkURLCallbacks();
@@ -145,9 +149,12 @@ void GameLua::publishInput() {
 int64_t GameLua::stepPhysics(float dt) {
     m_physicsAccumulator += dt;
     // Frame time beyond the step cap is dropped, so that a huge time multiplier slows
-    // the simulation down instead of stalling the game.
+    // the simulation down instead of stalling the game; the accumulator stays in
+    // [0, cap], NaN becoming 0.
     const float cap = kPhysicsStep * static_cast<float>(kMaxPhysicsStepsPerFrame);
-    if (m_physicsAccumulator > cap)
+    if (!(m_physicsAccumulator >= 0.f))
+        m_physicsAccumulator = 0.f;
+    else if (m_physicsAccumulator > cap)
         m_physicsAccumulator = cap;
 
     int64_t micros = 0;

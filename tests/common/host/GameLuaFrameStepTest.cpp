@@ -71,13 +71,36 @@ TEST_F(FrameStepTest, ScaledTimeDrivesThePhysicsAndReachesTheScriptWithTheRawTim
 }
 
 TEST_F(FrameStepTest, AHugeTimeMultiplierRunsAtMostTheStepCap) {
-    for (float multiplier : {1000.f, std::numeric_limits<float>::infinity()}) {
+    for (float multiplier : {1000.f, std::numeric_limits<float>::max()}) {
         clearTrace();
         m_host->setDeltaTimeMultiplier(multiplier);
         m_host->update(0.1f);
         EXPECT_EQ(trace(), repeated("AR", GameLua::kMaxPhysicsStepsPerFrame) + "CU") << multiplier;
         EXPECT_LT(m_host->physicsAccumulator(), kStep) << multiplier;
         EXPECT_GE(m_host->physicsAccumulator(), 0.f) << multiplier;
+    }
+}
+
+// A multiplier that is NaN, infinite or negative makes a frame of no time: the scripts see 0,
+// the accumulator stays in range, and the physics steps again once it is sound.
+TEST_F(FrameStepTest, ANaNOrNegativeTimeMultiplierPausesThePhysicsOnly) {
+    for (float multiplier :
+         {std::numeric_limits<float>::quiet_NaN(), -1.f, std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        m_host->update(0.02f);
+        const float left = m_host->physicsAccumulator();
+        clearTrace();
+        m_host->setDeltaTimeMultiplier(multiplier);
+        m_host->update(0.1f);
+        EXPECT_EQ(trace(), "CU") << multiplier;
+        EXPECT_EQ(m_host->getNumber("scaledDt"), 0.f) << multiplier;
+        EXPECT_EQ(m_host->physicsAccumulator(), left) << multiplier;
+        clearTrace();
+        m_host->setDeltaTimeMultiplier(1.f);
+        m_host->update(kStep);
+        EXPECT_EQ(trace(), "ARCU") << multiplier;
+        EXPECT_GE(m_host->physicsAccumulator(), 0.f) << multiplier;
+        EXPECT_LT(m_host->physicsAccumulator(), kStep) << multiplier;
     }
 }
 
