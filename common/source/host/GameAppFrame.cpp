@@ -121,12 +121,15 @@ void GameApp::applyVolumeKeys() {
     }
 }
 
+// A key outside the key table, which a shell may pass on from the system, is ignored.
 void GameApp::keyDown(KeyType key) {
-    m_keyPressedEvents[key] = true;
+    if (key >= 0 && key < KEY_COUNT)
+        m_keyPressedEvents[key] = true;
 }
 
 void GameApp::keyUp(KeyType key) {
-    m_keyReleasedEvents[key] = true;
+    if (key >= 0 && key < KEY_COUNT)
+        m_keyReleasedEvents[key] = true;
 }
 
 void GameApp::mouseMove(int x, int y) {

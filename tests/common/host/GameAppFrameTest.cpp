@@ -138,6 +138,18 @@ TEST_F(GameFrameTest, KeyEventsReachTheScriptForOneFrame) {
     EXPECT_FALSE(lastFrame().getBoolean("released"));
 }
 
+// Key codes past the key table (up to the largest the key type holds) are ignored,
+// and the published keys stay unpressed.
+TEST_F(GameFrameTest, KeysOutsideTheTableAreIgnored) {
+    for (int key : {int(framework::App::KEY_COUNT), int(framework::App::KEY_COUNT) + 1, 127}) {
+        m_app->keyDown(static_cast<framework::App::KeyType>(key));
+        m_app->keyUp(static_cast<framework::App::KeyType>(key));
+    }
+    frame();
+    EXPECT_FALSE(lastFrame().getBoolean("pressed"));
+    EXPECT_FALSE(lastFrame().getBoolean("released"));
+}
+
 TEST_F(GameFrameTest, VolumeKeysStepTheMasterVolumeWithinItsRange) {
     // The registry has no audio output yet, so its master volume reads 0. Once it keeps
     // a master volume, a step up from 0.95 must stop at 1.0; that case waits for it.
