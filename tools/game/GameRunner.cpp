@@ -17,8 +17,10 @@
 #include "platform/EAGL/HeadlessDrawable.h"
 #include "platform/EAGL/ViewFramebuffer.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -250,6 +252,11 @@ std::string defaultAppdata() {
     if (data && data[0] == '/')
         return std::string(data) + "/cascade";
     const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') {
+        // Without HOME, as in some services, the user's entry names the home folder.
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
     if (home && home[0] != '\0')
         return std::string(home) + "/.local/share/cascade";
     return std::string();

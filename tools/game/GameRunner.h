@@ -51,7 +51,8 @@ std::string helpText();
 /// The bundle built beside this program: "bundle" in the build tree that holds it.
 std::string defaultBundle();
 /// $XDG_DATA_HOME/cascade when XDG_DATA_HOME is an absolute path, else
-/// $HOME/.local/share/cascade; empty when neither can be found.
+/// $HOME/.local/share/cascade, HOME being the user's home folder when it is not set;
+/// empty when no home folder can be found.
 std::string defaultAppdata();
 
 /// Runs the game headless through the OpenGL ES 2.0 context: checks the bundle, the

@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -457,13 +459,19 @@ TEST(GameRunnerOptions, TheAppdataFolderDefaultsToTheUsersDataFolder) {
         {nullptr, "/home/p", "/home/p/.local/share/cascade"},
         // A relative XDG_DATA_HOME is not to be used.
         {"data", "/home/p", "/home/p/.local/share/cascade"},
-        {nullptr, nullptr, ""},
+        {nullptr, nullptr, "<the user's home>/.local/share/cascade"},
     };
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string usersHome = user->pw_dir;
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     for (const auto& c : kCases) {
         c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
         c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-        EXPECT_EQ(gamerunner::defaultAppdata(), c.expected) << (c.xdg ? c.xdg : "-");
+        std::string expected = c.expected;
+        if (expected.rfind("<the user's home>", 0) == 0)
+            expected.replace(0, std::strlen("<the user's home>"), usersHome);
+        EXPECT_EQ(gamerunner::defaultAppdata(), expected) << (c.xdg ? c.xdg : "-");
     }
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", savedHome.c_str(), 1);
