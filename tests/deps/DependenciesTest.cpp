@@ -63,6 +63,64 @@ TEST(Box2D, DampingOfOneHundredStopsABodyInOneStep) {
     EXPECT_EQ(body->GetAngularVelocity(), 0.0f);
 }
 
+TEST(Box2D, WakingAnAwakeBodyKeepsItsSleepTime) {
+    World w;
+    b2Body* body = w.movingBody(0.3f, 0.0f);
+    bool slept = false;
+    // Setting the velocity wakes a sleeping body; an awake one still falls asleep.
+    for (int i = 0; i < 30 && !slept; ++i) {
+        body->SetLinearVelocity(b2Vec2(0.3f, 0.0f));
+        w.step();
+        slept = !body->IsAwake();
+    }
+    EXPECT_TRUE(slept);
+}
+
+TEST(Box2D, ChangingABodysTypeKeepsItsContacts) {
+    struct Counter : b2ContactListener {
+        int begun = 0;
+        int ended = 0;
+        void BeginContact(b2Contact*) override { ++begun; }
+        void EndContact(b2Contact*) override { ++ended; }
+    } counter;
+    World w;
+    w.world.SetContactListener(&counter);
+    b2Body* first = w.movingBody(0.0f, 0.0f);
+    b2Body* second = w.movingBody(0.0f, 0.0f);
+    second->SetTransform(b2Vec2(0.9f, 0.0f), 0.0f);
+    w.step();
+    ASSERT_EQ(counter.begun, 1);
+    const b2Contact* contact = w.world.GetContactList();
+
+    first->SetType(b2_staticBody);
+    w.step();
+    EXPECT_EQ(counter.ended, 0);
+    EXPECT_EQ(counter.begun, 1);
+    EXPECT_EQ(w.world.GetContactList(), contact);
+
+    // Two static bodies make no contact: the filter ends it on the next step.
+    second->SetType(b2_staticBody);
+    w.step();
+    EXPECT_EQ(counter.ended, 1);
+    EXPECT_EQ(w.world.GetContactCount(), 0);
+}
+
+TEST(Box2D, ADynamicBodyWithoutDensityHasAMassOfOne) {
+    World w;
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2Body* body = w.world.CreateBody(&def);
+    EXPECT_EQ(body->GetMass(), 1.0f);
+    b2EdgeShape edge;
+    edge.SetTwoSided(b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f));
+    body->CreateFixture(&edge, 1.0f);
+    EXPECT_EQ(body->GetMass(), 1.0f);
+    b2CircleShape circle;
+    circle.m_radius = 1.0f;
+    body->CreateFixture(&circle, 1.0f);
+    EXPECT_FLOAT_EQ(body->GetMass(), b2_pi);
+}
+
 TEST(Lua, RunsAChunkWithFloatNumbers) {
     static_assert(sizeof(lua_Number) == sizeof(float));
     lua_State* L = luaL_newstate();
