@@ -61,6 +61,21 @@ protected:
         m_lua->compile(in, "test", m_host.ptr());
     }
 
+    /// The message of the script error that the Lua text raises, or empty when it runs
+    /// through. What the host logs meanwhile goes to m_log.
+    std::string failureOf(const std::string& text) {
+        testing::internal::CaptureStdout();
+        std::string message;
+        try {
+            run(text);
+        } catch (const lua::LuaException& e) {
+            message = e.getMessage().format();
+        }
+        m_log = testing::internal::GetCapturedStdout();
+        return message;
+    }
+    std::string m_log;
+
     std::string trace() { return m_host->getString("trace"); }
     void clearTrace() { m_host->setString("trace", ""); }
 

@@ -186,7 +186,11 @@ void GameLua::notificationReceived(const std::string& eventName) {
         call(m_notificationCallback.c_str(), eventName);
 }
 
-void GameLua::SayGoodbye(b2Joint*) {}
+void GameLua::SayGoodbye(b2Joint* joint) {
+    LANG_ASSERT(joint != nullptr);
+    // The joint goes with its body; the frame step must not destroy it again.
+    std::erase_if(m_jointsToDestroy, [&](const jointData& entry) { return entry.joint == joint; });
+}
 
 void GameLua::SayGoodbye(b2Fixture*) {}
 

@@ -13,6 +13,8 @@
 #include "pf/VideoPlayerObserver.h"
 #include "scene/AimStream.h"
 #include "scene/Particles.h"
+#include "world/DrawBatches.h"
+#include "world/SpriteLookup.h"
 
 #include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +46,7 @@ class OSInterface;
 } // namespace framework
 namespace game {
 class Resources;
+class Sprite;
 } // namespace game
 namespace gr {
 class Context;
@@ -54,6 +58,7 @@ class VideoPlayer;
 } // namespace pf
 
 class GameLua;
+enum class ShapeKind;
 
 /// One entry of a natives table: the Lua name and how to bind it on the host.
 struct HostNative {
@@ -174,19 +179,103 @@ public:
     /// The body of the named object. An unknown name is logged and raises the script
     /// error "Body not found!"; nothing is inserted.
     b2Body* getBody(const std::string& name);
-    /// Takes a new record and enters it under its name. A record already under that
-    /// name stays with the host, reachable only through its body's fixtures.
+    /// Takes a new record, whose body is set, and enters it under its name. An object
+    /// already under that name is released first, as releaseObject does.
     void addRenderObject(RenderObjectData* record);
+    /// Takes the object of the name out of the world: destroys its body (Box2D ends its
+    /// contacts and says goodbye to its joints), drops its entries from the joints
+    /// list, and takes its name out of the inactive projectiles, the draw batches, the
+    /// gravity sensors and every object's gravity fields before deleting the record.
+    /// Links and the object's table are left as they are. Not while the world is
+    /// stepping.
+    void releaseObject(const std::string& name);
     const RenderObjectMap& renderObjects() const { return m_renderObjects; }
+    const RenderObjectMap& inactiveProjectiles() const { return m_inactiveProjectiles; }
+    const DrawBatches& drawBatches() const { return m_drawBatches; }
+    /// The names of the objects whose gravity the aiming preview applies.
+    const std::vector<std::string>& gravitySensors() const { return m_gravitySensors; }
+    /// The joint lists: joints with their Box2D joint, links, and joints that the frame
+    /// step destroys next.
+    std::vector<jointData>& joints() { return m_joints; }
+    std::vector<jointData>& links() { return m_links; }
+    std::vector<jointData>& jointsToDestroy() { return m_jointsToDestroy; }
     LevelLimits levelLimits() const {
         return {m_levelLimitLeft, m_levelLimitTop, m_levelLimitRight, m_levelLimitBottom};
     }
+    /// Makes the world find sprites through lookup instead of the resource registry;
+    /// null goes back to the registry. The lookup must outlive its use.
+    void setSpriteLookup(SpriteLookup* lookup);
+    /// The outline that addVertex builds for polygons and line shapes.
+    const std::vector<b2Vec2>& vertices() const { return m_vertices; }
+    float physicsSimulationScale() const { return m_physicsSimulationScale; }
+    bool physicsEnabled() const { return m_physicsEnabled; }
 
-    // Natives of the world.
+    // Natives that create, change and remove objects (natives/PhysicsObjectNatives.cpp).
     void setLevelLimits(float left, float top, float right, float bottom);
     void setRecordVelocity(const std::string& name, bool on);
     void setRevertGravity(const std::string& name, bool on);
+    void createBox(const std::string& name, const std::string& sprite, float x, float y,
+                   float width, float height, float density, float friction, float restitution,
+                   bool collisionEnabled, bool isProjectile, float zOrder);
+    void createCircle(const std::string& name, const std::string& sprite, float x, float y,
+                      float radius, float density, float friction, float restitution,
+                      bool collisionEnabled, bool isProjectile, float zOrder);
+    void createPolygon(const std::string& name, const std::string& sprite, float x, float y,
+                       float width, float height, float density, float friction, float restitution,
+                       bool collisionEnabled, bool isProjectile, float zOrder);
+    void createLineShape(const std::string& name, const std::string& sprite, float x, float y,
+                         float width, float height, float density, float friction,
+                         float restitution, bool collisionEnabled, bool isProjectile, float zOrder);
+    void clearVertices();
+    void addVertex(float x, float y);
+    void applyImpulse(const std::string& name, float ix, float iy, float px, float py);
+    void applyForceNative(const std::string& name, float fx, float fy, float px, float py);
+    void setVelocity(const std::string& name, float vx, float vy);
+    void setAngularVelocity(const std::string& name, float w);
+    void multiplyVelocity(const std::string& name, float k);
+    float getVelocity(const std::string& name);
+    float getAngularVelocity(const std::string& name);
+    int getLinearVelocity(lua::LuaState* lua);
+    void setSleeping(const std::string& name, bool sleeping);
+    void setActive(const std::string& name, bool active);
+    void setPosition(const std::string& name, float x, float y);
+    void setRotation(const std::string& name, float angle);
+    void setSpriteRotation(const std::string& name, float angle);
+    void setPivotOffset(const std::string& name, float x, float y);
+    void setScale(const std::string& name, float sx, float sy);
+    void setFixedRotation(const std::string& name, bool fixed);
+    void setAngularDamping(const std::string& name, float damping);
+    void setLinearDamping(const std::string& name, float damping);
+    void setAsSensor(const std::string& name, bool sensor);
+    void setCollisionEnabled(const std::string& name, bool on);
+    void setVisible(const std::string& name, bool visible);
+    void setMaterial(const std::string& name, const std::string& material);
+    void setSprite(const std::string& name, const std::string& sprite);
+    void setTexture(const std::string& name, const std::string& sheet);
+    void setTextureScale(const std::string& name, float scale);
+    void setDecorationObjects(const std::string& name);
+    void setPhysicsSimulationScale(float scale);
     void setPhysicsEnabled(bool on);
+    bool isPhysicsEnabled();
+    void setObjectParameter(const std::string& name, float id, float value);
+    void removeObject(const std::string& name);
+
+    // Body builders of the polygon and line-shape natives: each makes the object's body
+    // at (x, y) from the vertex list, with the record as the user data of its fixtures.
+    // The name, the size and the flag are not used.
+    b2Body* createPolygon(RenderObjectData* record, const std::string& name, float x, float y,
+                          float width, float height, float density, float friction,
+                          float restitution, bool collisionEnabled);
+    b2Body* createLineShape(RenderObjectData* record, const std::string& name, float x, float y,
+                            float width, float height, float density, float friction,
+                            float restitution, bool collisionEnabled);
+
+    // Natives that ask the world (natives/WorldQueryNatives.cpp).
+    float getAngle(const std::string& name);
+    int getWorldPoint(lua::LuaState* lua);
+    int getLocalPoint(lua::LuaState* lua);
+    int getIntersectingObjects(lua::LuaState* lua);
+    int getRayCastedObjects(lua::LuaState* lua);
 
     // The frame.
     /// The frame step with dt in seconds: worker results, input tables, fixed physics
@@ -208,11 +297,14 @@ public:
     lua::LuaTable& keyHoldTable() { return m_keyHold; }
     lua::LuaTable& cursorTable() { return m_cursor; }
 
-    // What the frame step calls in the themes and the gravity sensors.
+    // What the frame step and the objects call in the themes, the gravity sensors and
+    // the masked images.
     /// Moves the theme layers' sprites by dt seconds.
     void moveLayerSprites(float dt);
     /// Applies the gravity sensor's force to the object.
     void applySensorForceToObject(RenderObjectData* sensor, RenderObjectData* object);
+    /// Makes the masked image for the sprite sheet's texture unless there is one.
+    void prepareMaskedImage(const std::string& sheet);
 
     // URL fetches and the installed-games check, which download on worker threads.
     /// Fetches the URL on a new worker; the body reaches nativecallback_urlResponse in a
@@ -282,10 +374,16 @@ private:
     b2World* m_world = nullptr;
     RenderObjectMap m_renderObjects;
     RenderObjectMap m_inactiveProjectiles;
-    /// Records that a newer object of the same name took out of m_renderObjects.
-    std::vector<RenderObjectData*> m_unnamedRecords;
-    /// Draw key -> sheet key -> object names in creation order.
-    std::map<int, std::map<uintptr_t, std::vector<std::string>>> m_drawBatches;
+    DrawBatches m_drawBatches;
+    /// The names of the objects whose gravity the aiming preview applies; a name may be
+    /// listed more than once.
+    std::vector<std::string> m_gravitySensors;
+    std::vector<b2Vec2> m_vertices;
+    float m_physicsSimulationScale = 1.f;
+    /// Set while Box2D destroys an object's body and calls the contact listener.
+    bool m_destroyingBody = false;
+    ResourceSpriteLookup m_resourceSprites{m_resources};
+    SpriteLookup* m_sprites = &m_resourceSprites;
     std::vector<jointData> m_joints;
     std::vector<jointData> m_links;
     std::vector<jointData> m_jointsToDestroy;
@@ -337,6 +435,31 @@ private:
     void releaseWorld();
     /// The record of the name, or the log line and the error "Body not found!".
     RenderObjectData& findRecord(const std::string& name);
+    /// The script's world[name], which must be a table.
+    lua::LuaTable worldEntry(const std::string& name);
+    /// Raises a script error naming the native when the world is stepping, since Box2D
+    /// allows no body to be made, destroyed, moved or changed in type then.
+    void requireUnlockedWorld(const char* native) const;
+
+    // Building simple shapes (world/GameLuaShapes.cpp).
+    /// What a simple-shape native was called with; size is the width and height, or the
+    /// radius twice over.
+    struct ShapeRequest {
+        ShapeKind kind;
+        const std::string& name;
+        const std::string& sprite;
+        float x, y, width, height;
+        float density, friction, restitution;
+        bool collisionEnabled, isProjectile;
+        float zOrder;
+    };
+    /// Checks the request, then makes the object: body, record, world[name] and its
+    /// draw-batch entry. A failed check raises a script error and changes nothing.
+    void createSimpleShape(const ShapeRequest& request);
+    /// Gives the record the named sprite: a composite sprite when there is one of that
+    /// name, else the plain sprite found by lookup. Returns the sheet key of the result.
+    DrawBatches::SheetKey assignSprite(RenderObjectData& record, const std::string& sprite,
+                                       game::Sprite* (SpriteLookup::*lookup)(const std::string&));
 
     // Parts of the frame step.
     void startAudioIfEnabled();

@@ -165,12 +165,12 @@ int64_t GameLua::stepPhysics(float dt) {
             RenderObjectData& object = *record;
             if (object.body->IsAwake() && !isSpecialKind(object.objectType)) {
                 for (std::size_t i = object.gravityFields.size(); i-- > 0;) {
-                    RenderObjectData* sensor = object.gravityFields[i];
-                    if (!sensor->body)
+                    auto sensor = m_renderObjects.find(object.gravityFields[i]);
+                    if (sensor == m_renderObjects.end())
                         object.gravityFields.erase(object.gravityFields.begin() +
                                                    static_cast<std::ptrdiff_t>(i));
                     else
-                        applySensorForceToObject(sensor, &object);
+                        applySensorForceToObject(sensor->second, &object);
                 }
             }
             if (object.isProjectile && object.launchTime >= 0.f)
@@ -248,7 +248,13 @@ void GameLua::refreshObjects(float dt, float rollingVolumes[3]) {
         const LevelLimits limits = levelLimits();
         const int projectiles = std::max(1, static_cast<int>(m_inactiveProjectiles.size()));
         int position = 0;
-        for (auto& [name, record] : m_renderObjects) {
+        // The script's selectObjectAnimation may remove or create objects, so the walk
+        // goes by name from one object to the next, never by a held iterator.
+        std::string name;
+        for (auto it = m_renderObjects.begin(); it != m_renderObjects.end();
+             it = m_renderObjects.upper_bound(name)) {
+            name = it->first;
+            RenderObjectData* record = it->second;
             ++position;
             RenderObjectData& object = *record;
             b2Body& body = *object.body;
@@ -296,8 +302,12 @@ void GameLua::refreshObjects(float dt, float rollingVolumes[3]) {
                 awake = true;
             }
 
-            if (object.animated)
+            if (object.animated) {
                 call("selectObjectAnimation", name, speed, direction, dt);
+                auto still = m_renderObjects.find(name);
+                if (still == m_renderObjects.end() || still->second != record)
+                    continue;
+            }
             object.wasAwake = body.IsAwake();
             table.setNumber("angle", angleOf(body));
             table.setBoolean("sleeping", !body.IsAwake());

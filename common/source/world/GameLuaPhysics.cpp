@@ -9,6 +9,9 @@
 
 #include <box2d/b2_world.h>
 
+#include <memory>
+#include <string>
+
 void GameLua::resetPhysicsWorld(const b2Vec2& gravity, bool allowSleep) {
     // Box2D frees the old world's bodies, fixtures and joints without calling the
     // listeners.
@@ -35,13 +38,61 @@ b2Body* GameLua::getBody(const std::string& name) {
     return findRecord(name).body;
 }
 
+lua::LuaTable GameLua::worldEntry(const std::string& name) {
+    return m_objectsTable.getTable("world").getTable(name);
+}
+
+void GameLua::requireUnlockedWorld(const char* native) const {
+    if (m_world->IsLocked())
+        lang::throwError(lua::LuaException(
+            lang::Format("{0} cannot run while the physics world is stepping", native)));
+    // Box2D walks the body's contacts while it ends them.
+    if (m_destroyingBody)
+        lang::throwError(lua::LuaException(
+            lang::Format("{0} cannot run while an object's body is being destroyed", native)));
+}
+
+void GameLua::setSpriteLookup(SpriteLookup* lookup) {
+    m_sprites = lookup ? lookup : &m_resourceSprites;
+}
+
 void GameLua::addRenderObject(RenderObjectData* record) {
-    LANG_ASSERT(record);
-    auto [it, added] = m_renderObjects.try_emplace(record->name, record);
-    if (!added) {
-        m_unnamedRecords.push_back(it->second);
-        it->second = record;
+    LANG_ASSERT(record && record->body);
+    while (m_renderObjects.count(record->name))
+        releaseObject(record->name);
+    m_renderObjects.emplace(record->name, record);
+}
+
+void GameLua::releaseObject(const std::string& name) {
+    auto it = m_renderObjects.find(name);
+    if (it == m_renderObjects.end())
+        return;
+    LANG_ASSERT(!m_world->IsLocked() && !m_destroyingBody);
+    // The name may be a reference into the record about to go.
+    const std::string key = it->first;
+    std::unique_ptr<RenderObjectData> record(it->second);
+
+    // Box2D ends the body's contacts and says goodbye to its joints while the record is
+    // still whole and listed, since the contact handlers look it up.
+    {
+        struct Destroying {
+            bool& flag;
+            explicit Destroying(bool& f) : flag(f) { flag = true; }
+            ~Destroying() { flag = false; }
+        } destroying(m_destroyingBody);
+        m_world->DestroyBody(record->body);
     }
+    record->body = nullptr;
+    // The joints went with the body.
+    std::erase_if(m_joints,
+                  [&](const jointData& joint) { return joint.end1 == key || joint.end2 == key; });
+
+    m_renderObjects.erase(key);
+    m_inactiveProjectiles.erase(key);
+    m_drawBatches.remove(key);
+    std::erase(m_gravitySensors, key);
+    for (auto& [other, object] : m_renderObjects)
+        std::erase(object->gravityFields, key);
 }
 
 void GameLua::releaseWorld() {
@@ -49,9 +100,11 @@ void GameLua::releaseWorld() {
         delete record;
     m_renderObjects.clear();
     m_inactiveProjectiles.clear();
-    for (RenderObjectData* record : m_unnamedRecords)
-        delete record;
-    m_unnamedRecords.clear();
+    m_drawBatches.clear();
+    m_gravitySensors.clear();
+    m_joints.clear();
+    m_links.clear();
+    m_jointsToDestroy.clear();
     delete m_world;
     m_world = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <box2d/b2_math.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,23 @@ namespace gr {
 class Image;
 } // namespace gr
 
-/// The decoration sprites of an object.
-struct DecorationData;
+/// The decoration sprites of an object (setDecorationObjects), drawn by the scene.
+struct DecorationData {
+    /// The sprite drawn for each decoration.
+    std::string sprite;
+    /// The angle step between two decorations.
+    float angleIncrement = 0.f;
+    /// How many decorations are drawn.
+    int amount = 0;
+    float scale = 0.f;
+};
 
 /// The record of one named game object. The host owns it; it is the user data of the
-/// object's body and of every fixture of the body. It owns neither the body nor the
-/// sprites and images it points to.
+/// object's body and of every fixture of the body. It owns its decoration, but neither
+/// the body nor the sprites and images it points to. While the record lives it is in
+/// the host's object map under its name and its body is not null; the host's other
+/// lists (draw batches, gravity sensors, gravity fields, joints and links) name it
+/// rather than point at it.
 struct GameLua::RenderObjectData {
     struct Pose {
         float x = 0.f;
@@ -41,8 +53,8 @@ struct GameLua::RenderObjectData {
     float pendingVelocityY = 0.f;
     /// The object's table world[name], the same Lua table.
     lua::LuaTable luaTable;
-    /// The gravity and zone sensors whose fixtures touch this object now.
-    std::vector<RenderObjectData*> gravityFields;
+    /// The names of the gravity and zone sensors whose fixtures touch this object now.
+    std::vector<std::string> gravityFields;
     /// Compound bodies: each child's sprite or composite sprite, offset and angle.
     std::vector<game::Sprite*> childSprites;
     std::vector<game::CompoSprite*> childCompoSprites;
@@ -80,7 +92,7 @@ struct GameLua::RenderObjectData {
     float wobbleStartAmplitude = 0.f;
     float wobbleFrequency = 0.f;
     float wobbleDamping = 0.f;
-    DecorationData* decoration = nullptr;
+    std::unique_ptr<DecorationData> decoration;
     /// 2 gravity sensor, 3 zone sensor, 4 removal trigger, 5 to 7 special kinds.
     int objectType = -1;
     /// Gravity sensor: the category bits it acts on; -1 acts on every object.

@@ -316,13 +316,12 @@ TEST_F(FrameStepTest, APendingVelocityIsImposedAfterTheNextStep) {
     EXPECT_EQ(box.body->GetLinearVelocity().y, -1.f);
 }
 
-TEST_F(FrameStepTest, SensorsWithoutABodyLeaveTheGravityFields) {
-    GameLua::RenderObjectData gone;
-    auto& sensor = addBox("sensor", 10.f, 0.f);
+TEST_F(FrameStepTest, SensorsThatAreNoLongerObjectsLeaveTheGravityFields) {
+    addBox("sensor", 10.f, 0.f);
     auto& box = addBox("box", 0.f, 0.f);
-    box.gravityFields = {&gone, &sensor};
+    box.gravityFields = {"gone", "sensor"};
     m_host->update(0.05f);
-    EXPECT_EQ(box.gravityFields, std::vector<GameLua::RenderObjectData*>{&sensor});
+    EXPECT_EQ(box.gravityFields, std::vector<std::string>{"sensor"});
 }
 
 TEST_F(FrameStepTest, AFadedWobbleStopsAndARunningOneScalesTheObject) {

@@ -65,13 +65,12 @@ TEST_F(PhysicsWorldTest, BodiesAreFoundByTheirExactName) {
     EXPECT_EQ(m_host->renderObjects().size(), 2u);
 }
 
-TEST_F(PhysicsWorldTest, ANameUsedAgainFindsTheNewObjectAndTheOldBodyStays) {
-    auto& first = addBox("twin", 0.f, 0.f);
+TEST_F(PhysicsWorldTest, ANameUsedAgainReleasesTheOldBodyAndRecord) {
+    addBox("twin", 0.f, 0.f);
     auto& second = addBox("twin", 5.f, 0.f);
     EXPECT_EQ(m_host->getBody("twin"), second.body);
-    EXPECT_EQ(m_host->world()->GetBodyCount(), 2);
-    EXPECT_EQ(reinterpret_cast<GameLua::RenderObjectData*>(first.body->GetUserData().pointer),
-              &first);
+    EXPECT_EQ(m_host->world()->GetBodyCount(), 1);
+    EXPECT_EQ(m_host->world()->GetBodyList(), second.body);
     EXPECT_EQ(m_host->renderObjects().size(), 1u);
 }
 

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +149,71 @@ TEST_F(GameRunnerTest, TheScriptHooksRunAroundEachFixedStepOfEveryFrame) {
         ASSERT_EQ(run(options), 0) << m_log;
         EXPECT_EQ(savedSettings().getString("trace"), c.trace) << c.frameTime;
     }
+}
+
+TEST_F(GameRunnerTest, APhysicsRunEndsInTheSamePlaceEveryTime) {
+    // A ball and a wedge thrown into a stack of boxes; after the 300th fixed step the
+    // game logic keeps where each body is and how it is turned.
+    gametest::packBundleFile(
+        bundle(), gametest::gameLogicFile(),
+        gametest::quietCallbacks() +
+            "function createStartUpAssets()\n"
+            "  setPhysicsEnabled(true)\n"
+            "  steps = 0\n"
+            "  objects.world = {}\n"
+            "  createCircle('ball', '', -10, 0.2, 0.5, 2, 0.4, 0.3, true, false, 1)\n"
+            "  setVelocity('ball', 15, 0.4)\n"
+            "  setAngularVelocity('ball', 3)\n"
+            "  clearVertices() addVertex(0, 0) addVertex(1, 0) addVertex(0.5, 1)\n"
+            "  createPolygon('wedge', '', 3, 4, 0, 0, 1, 0.5, 0.2, true, false, 3)\n"
+            "  setVelocity('wedge', -1, -2)\n"
+            "  names = {'ball', 'wedge'}\n"
+            "  for row = 0, 3 do\n"
+            "    for col = 0, 3 - row do\n"
+            "      local name = 'box' .. row .. col\n"
+            "      createBox(name, '', col * 1.05 + row * 0.5, -row * 1.05, 1, 1, 1, 0.6, 0.1,"
+            " true, false, 2)\n"
+            "      names[#names + 1] = name\n"
+            "    end\n"
+            "  end\n"
+            "end\n"
+            "function removeBlocks()\n"
+            "  steps = steps + 1\n"
+            "  if steps ~= 300 then return end\n"
+            "  local out = {}\n"
+            "  for i = 1, #names do\n"
+            "    local x, y = getWorldPoint(names[i], 0, 0)\n"
+            "    local ax, ay = getWorldPoint(names[i], 1, 0)\n"
+            "    out[#out + 1] = x\n"
+            "    out[#out + 1] = y\n"
+            "    out[#out + 1] = ax\n"
+            "    out[#out + 1] = ay\n"
+            "  end\n"
+            "  settings.positions = out\n"
+            "end\n");
+    std::vector<std::vector<float>> runs;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(appdata());
+        Options options;
+        options.frameTime = 1.0 / 30.0;
+        options.frames = 320;
+        ASSERT_EQ(run(options), 0) << m_log;
+        const lua::LuaTable positions = savedSettings().getTable("positions");
+        std::vector<float> values;
+        for (int i = 1; i <= positions.size(); ++i)
+            values.push_back(positions.getNumber(i));
+        runs.push_back(values);
+    }
+    ASSERT_EQ(runs[0].size(), 12u * 4u);
+    // Bit for bit the same each time.
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    // And something happened: the ball went on and boxes of the stack were hit.
+    EXPECT_GT(runs[0][0], -10.f + 5.f);
+    int moved = 0;
+    for (std::size_t i = 8; i < runs[0].size(); i += 4)
+        moved += std::fabs(runs[0][i + 1] - std::round(runs[0][i + 1] / 1.05f) * 1.05f) > 0.01f;
+    EXPECT_GT(moved, 0);
 }
 
 TEST_F(GameRunnerTest, TheDeviceModelFollowsTheContextSize) {
