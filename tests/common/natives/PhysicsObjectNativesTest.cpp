@@ -476,7 +476,6 @@ TEST_F(PhysicsObjectNativesTest, RotationsAreNormalisedIntoOneTurn) {
     };
     for (const auto& c : kCases) {
         box("b");
-        const std::string angle = lang::Format("{0}", c.angle).format();
         m_host->setNumber("turn", c.angle);
         run("setRotation('b', turn)\nsetSpriteRotation('b', turn)");
         const GameLua::RenderObjectData& r = record("b");
