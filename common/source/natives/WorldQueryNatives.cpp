@@ -104,20 +104,27 @@ float GameLua::getAngle(const std::string& name) {
     return findRecord(name).drawAngle;
 }
 
-int GameLua::getWorldPoint(lua::LuaState* lua) {
-    const b2Body* body = getBody(lua->toString(1));
-    const b2Vec2 point = body->GetWorldPoint(b2Vec2(lua->toNumber(2), lua->toNumber(3)));
+namespace {
+
+/// Reads a name and a point, converts the point with the named object's body and pushes
+/// the result's two coordinates.
+int pushConvertedPoint(GameLua& host, lua::LuaState* lua,
+                       b2Vec2 (b2Body::*convert)(const b2Vec2&) const) {
+    const b2Body* body = host.getBody(lua->toString(1));
+    const b2Vec2 point = (body->*convert)(b2Vec2(lua->toNumber(2), lua->toNumber(3)));
     lua->pushNumber(point.x);
     lua->pushNumber(point.y);
     return 2;
 }
 
+} // namespace
+
+int GameLua::getWorldPoint(lua::LuaState* lua) {
+    return pushConvertedPoint(*this, lua, &b2Body::GetWorldPoint);
+}
+
 int GameLua::getLocalPoint(lua::LuaState* lua) {
-    const b2Body* body = getBody(lua->toString(1));
-    const b2Vec2 point = body->GetLocalPoint(b2Vec2(lua->toNumber(2), lua->toNumber(3)));
-    lua->pushNumber(point.x);
-    lua->pushNumber(point.y);
-    return 2;
+    return pushConvertedPoint(*this, lua, &b2Body::GetLocalPoint);
 }
 
 int GameLua::getIntersectingObjects(lua::LuaState* lua) {

@@ -28,32 +28,23 @@ constexpr float kStaticBoxDensity = 100.f;
 constexpr float kAngularDamping = 1.f;
 constexpr float kProjectileAngularDamping = 2.f;
 
+/// The native that makes each kind, and the kind's type key, in the kinds' order.
+constexpr struct {
+    const char* native;
+    const char* type;
+} kShapeNames[] = {
+    {"createBox", "box"},
+    {"createCircle", "circle"},
+    {"createPolygon", "polygon"},
+    {"createLineShape", "line"},
+};
+
 const char* nativeName(ShapeKind kind) {
-    switch (kind) {
-    case ShapeKind::Box:
-        return "createBox";
-    case ShapeKind::Circle:
-        return "createCircle";
-    case ShapeKind::Polygon:
-        return "createPolygon";
-    case ShapeKind::Line:
-        return "createLineShape";
-    }
-    return "";
+    return kShapeNames[static_cast<int>(kind)].native;
 }
 
 const char* typeName(ShapeKind kind) {
-    switch (kind) {
-    case ShapeKind::Box:
-        return "box";
-    case ShapeKind::Circle:
-        return "circle";
-    case ShapeKind::Polygon:
-        return "polygon";
-    case ShapeKind::Line:
-        return "line";
-    }
-    return "";
+    return kShapeNames[static_cast<int>(kind)].type;
 }
 
 [[noreturn]] void refuse(ShapeKind kind, const std::string& fault) {
