@@ -8,6 +8,23 @@ const char* flag(bool b) {
 }
 } // namespace
 
+void RecordingOSInterface::loadShaders(const std::string& name, bool reload) {
+    calls.push_back("loadShaders " + name + " " + flag(reload));
+}
+
+void RecordingOSInterface::setOrientation(gr::Context::OrientationType orientation) {
+    calls.push_back("setOrientation " + std::to_string(orientation));
+}
+
+bool RecordingOSInterface::setMousePosition(int x, int y) {
+    calls.push_back("setMousePosition " + std::to_string(x) + " " + std::to_string(y));
+    return false;
+}
+
+void RecordingOSInterface::setCursor(const std::string& name) {
+    calls.push_back("setCursor " + name);
+}
+
 void RecordingOSInterface::setResolution(int width, int height) {
     calls.push_back("setResolution " + std::to_string(width) + " " + std::to_string(height));
 }

@@ -14,15 +14,20 @@ public:
     std::string defaultDataPath;
     std::vector<std::string> calls;
 
+    void loadShaders(const std::string& name, bool reload) override;
     std::string getDefaultDataPath() const override { return defaultDataPath; }
     void setResolution(int width, int height) override;
+    void setOrientation(gr::Context::OrientationType orientation) override;
     void allowSleep(bool allow) override;
+    bool isSilentProfile() const override { return false; }
     void setFullscreen(bool fullscreen) override;
     bool isFullscreen() const override { return true; }
     bool captureMouse(bool capture) override;
     bool isMouseCaptured() const override { return false; }
-    void stopUpdate() override;
+    bool setMousePosition(int x, int y) override;
+    void setCursor(const std::string& name) override;
     void startUpdate() override;
+    void stopUpdate() override;
 };
 
 } // namespace testsupport

@@ -50,6 +50,8 @@ void HeadlessShell::frame(double measuredSeconds) {
     m_app->update(dt, m_context, kUpdateFlags);
 }
 
+void HeadlessShell::loadShaders(const std::string&, bool) {}
+
 std::string HeadlessShell::getDefaultDataPath() const {
     return std::string();
 }
@@ -61,7 +63,19 @@ void HeadlessShell::setResolution(int width, int height) {
         m_app->resolutionChanged();
 }
 
+void HeadlessShell::setOrientation(gr::Context::OrientationType orientation) {
+    if (!m_context || m_context->orientation() == orientation)
+        return;
+    m_context->setOrientation(orientation);
+    if (m_app)
+        m_app->orientationChanged();
+}
+
 void HeadlessShell::allowSleep(bool) {}
+
+bool HeadlessShell::isSilentProfile() const {
+    return false;
+}
 
 void HeadlessShell::setFullscreen(bool) {}
 
@@ -76,6 +90,12 @@ bool HeadlessShell::captureMouse(bool) {
 bool HeadlessShell::isMouseCaptured() const {
     return false;
 }
+
+bool HeadlessShell::setMousePosition(int, int) {
+    return false;
+}
+
+void HeadlessShell::setCursor(const std::string&) {}
 
 void HeadlessShell::stopUpdate() {
     stopDriver();

@@ -33,13 +33,18 @@ public:
     /// The frame time the driver hands on for a measured time.
     static float clampedFrameTime(double measuredSeconds);
 
+    void loadShaders(const std::string& name, bool reload) override;
     std::string getDefaultDataPath() const override;
     void setResolution(int width, int height) override;
+    void setOrientation(gr::Context::OrientationType orientation) override;
     void allowSleep(bool allow) override;
+    bool isSilentProfile() const override;
     void setFullscreen(bool fullscreen) override;
     bool isFullscreen() const override;
     bool captureMouse(bool capture) override;
     bool isMouseCaptured() const override;
+    bool setMousePosition(int x, int y) override;
+    void setCursor(const std::string& name) override;
     void stopUpdate() override;
     void startUpdate() override;
 
