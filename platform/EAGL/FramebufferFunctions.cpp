@@ -31,7 +31,8 @@ bool FramebufferFunctions::load(int api) {
            loadEntry(renderbufferStorage, "glRenderbufferStorage", fbo) &&
            loadEntry(getRenderbufferParameteriv, "glGetRenderbufferParameteriv", fbo) &&
            loadEntry(getIntegerv, "glGetIntegerv", "") && loadEntry(finish, "glFinish", "") &&
-           loadEntry(getError, "glGetError", "");
+           loadEntry(getError, "glGetError", "") && loadEntry(readPixels, "glReadPixels", "") &&
+           loadEntry(pixelStorei, "glPixelStorei", "");
 }
 
 } // namespace eagl

@@ -21,6 +21,8 @@ struct FramebufferFunctions {
     PFNGLGETINTEGERVPROC getIntegerv = nullptr;
     PFNGLFINISHPROC finish = nullptr;
     PFNGLGETERRORPROC getError = nullptr;
+    PFNGLREADPIXELSPROC readPixels = nullptr;
+    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
 
     /// Loads every entry for OpenGL ES major version 1 or 2; false when one is missing.
     bool load(int api);

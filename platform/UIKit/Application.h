@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/UIKit/AlertView.h"
+#include "platform/UIKit/Device.h"
+#include "platform/UIKit/Event.h"
+#include "platform/UIKit/Touch.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace uikit {
+
+class Application;
+class Platform;
+class Window;
+
+/// The application's side of its lifecycle. Every call comes on the main thread from
+/// the application's event pump.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate();
+
+    /// The launch: the delegate builds its window and whatever it shows.
+    virtual bool didFinishLaunchingWithOptions(Application& application) = 0;
+    virtual void didBecomeActive(Application& application);
+    virtual void willResignActive(Application& application);
+    virtual void willTerminate(Application& application);
+    /// The interface orientations the window may take, as a mask of orientationMaskBit
+    /// values; all four unless the delegate says otherwise.
+    virtual int supportedInterfaceOrientationsForWindow(Application& application, Window* window);
+    /// The screen took a new size (a desktop window was resized).
+    virtual void screenSizeChanged(Application& application);
+};
+
+/// The running application: its event pump and the state the system keeps for it. The
+/// pump takes each refresh's events from the platform, hands touches and keys to the key
+/// window's view, activation to the delegate and turns to the window and the device's
+/// observers, then fires the main run loop's display links.
+class Application {
+public:
+    /// The one running application; both must outlive it.
+    Application(Platform& platform, ApplicationDelegate& delegate);
+    ~Application();
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// The running application, or null.
+    static Application* shared();
+
+    Platform& platform() const { return m_platform; }
+    ApplicationDelegate& delegate() const { return m_delegate; }
+
+    /// Launches, becomes active, runs refreshes until the platform ends or a stop is
+    /// requested, and terminates. Returns 0.
+    int run();
+    /// The launch and the first become-active.
+    void launch();
+    /// One refresh; false once the run is over.
+    bool runRefresh();
+    /// Resigns active when active, then tells the delegate the application terminates.
+    /// Only the first call does anything.
+    void terminate();
+
+    /// Ends the run after the current refresh. Safe to call from a signal handler.
+    static void requestStop();
+    static bool stopRequested();
+
+    bool active() const { return m_active; }
+
+    int applicationIconBadgeNumber() const { return m_badge; }
+    void setApplicationIconBadgeNumber(int number) { m_badge = number; }
+    bool idleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled);
+    /// The interface orientation (1 to 4).
+    int statusBarOrientation() const { return m_statusBarOrientation; }
+    void setStatusBarOrientation(int orientation) { m_statusBarOrientation = orientation; }
+
+    Window* keyWindow() const { return m_keyWindow; }
+    /// Makes the window key; its view is turned to an interface orientation that its
+    /// root controller supports.
+    void setKeyWindow(Window* window);
+
+    /// The device's state, read through Device.
+    int deviceOrientation() const { return m_deviceOrientation; }
+    void setGeneratesOrientationNotifications(bool on) { m_orientationNotifications = on; }
+    void addOrientationObserver(Device::OrientationObserver observer);
+
+    /// Shows the alert on the platform; its answer comes through the pump.
+    void showAlert(const AlertView& alert);
+
+    /// Handles one event as the pump does.
+    void dispatch(const Event& event);
+
+private:
+    Platform& m_platform;
+    ApplicationDelegate& m_delegate;
+    Window* m_keyWindow = nullptr;
+    bool m_launched = false;
+    bool m_active = false;
+    bool m_terminated = false;
+    bool m_quit = false;
+    int m_badge = 0;
+    bool m_idleTimerDisabled = false;
+    int m_statusBarOrientation = 1;
+    int m_deviceOrientation = 0;
+    bool m_orientationNotifications = false;
+    std::vector<Device::OrientationObserver> m_orientationObservers;
+    std::map<int64_t, std::unique_ptr<Touch>> m_touches;
+    std::deque<AlertView> m_alerts;
+    std::vector<Event> m_events;
+
+    void dispatchTouch(const Event& event);
+    void dispatchKey(const Event& event);
+    void turnDevice(int orientation);
+    /// Whether the key window's root controller and the delegate accept the interface
+    /// orientation.
+    bool acceptsInterfaceOrientation(int orientation);
+};
+
+} // namespace uikit
