@@ -76,6 +76,7 @@ bool Application::runRefresh() {
     const std::vector<Event> events = m_events;
     for (const Event& event : events)
         dispatch(event);
+    quartzcore::RunLoop::main().runPerforms();
     quartzcore::RunLoop::main().refresh();
     return !m_quit && !stopRequested();
 }

@@ -213,4 +213,10 @@ private:
     void clearKeys();
 };
 
+/// The game's two hooks, which the game supplies and the shell calls. configure adjusts
+/// the start-up record before any window exists; init builds the application once the
+/// rendering context exists (an exception of the start-up passes to the shell).
+void configure(App::Configuration& configuration, OSInterface& os);
+App* init(OSInterface* os, gr::Context* context);
+
 } // namespace framework

@@ -22,16 +22,8 @@ namespace lua {
 class LuaState;
 } // namespace lua
 
-namespace framework {
-
-/// Called by the shell before any window exists: allows the two landscape
-/// orientations, asks for the OpenGL ES 2.0 renderer and fixes the data layout.
-void configure(App::Configuration& configuration, OSInterface& os);
-/// Called by the shell once the rendering context exists: builds the game. An
-/// exception of the start-up passes to the shell.
-App* init(OSInterface* os, gr::Context* context);
-
-} // namespace framework
+// The game's framework::configure allows the two landscape orientations, asks for the
+// OpenGL ES 2.0 renderer and fixes the data layout; its framework::init builds a GameApp.
 
 /// The game's application object. Its constructor is the start-up of the whole game
 /// and its destructor the shutdown; each frame it animates the zoom, follows a pinch,
