@@ -118,6 +118,7 @@ EventScript EventScript::parse(const std::string& text, const std::string& sourc
             if (next < frame)
                 line.fail("frame " + line[1] + " comes after frame " + std::to_string(frame));
             frame = next;
+            script.m_frames[frame]; // a frame named alone still belongs to the run
             continue;
         } else if (verb == "touch") {
             event = touchEvent(line);

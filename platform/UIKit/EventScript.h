@@ -37,9 +37,8 @@ public:
 
     /// The events of refresh frame in file order; empty when it has none.
     const std::vector<Event>& eventsAt(int frame) const;
-    /// The last refresh that has events, -1 when there are none.
+    /// The last refresh named by a frame line or given events, -1 when there is none.
     int lastFrame() const;
-    bool empty() const { return m_frames.empty(); }
 
 private:
     std::map<int, std::vector<Event>> m_frames;

@@ -118,8 +118,8 @@ void AppController::applicationDidFinishLaunching(uikit::Application& applicatio
     m_contentView = MyEAGLView::initWithFrameAndParameters(bounds, m_config.bits,
                                                            m_config.depthbuffer, m_config.renderer);
     if (!m_contentView)
-        lang::throwError(gr::GraphicsException(
-            lang::Format("The OpenGL ES context cannot be made current")));
+        lang::throwError(
+            gr::GraphicsException(lang::Format("The OpenGL ES context cannot be made current")));
     m_viewController = std::make_unique<MyEAGLViewController>(
         m_contentView.get(), m_config.autoOrientations, version >= 4.0);
     if (scale != 1.f)
@@ -249,7 +249,8 @@ void AppController::mainloop() {
     if (m_mainLoopCancelled)
         return;
     do {
-        quartzcore::RunLoop::main().performAndWait(this, [this] { update(); }, m_mainLoopCancelled);
+        quartzcore::RunLoop::main().performAndWait(
+            this, [this] { update(); }, m_mainLoopCancelled);
         lang::Thread::yield();
     } while (!m_mainLoopCancelled);
 }

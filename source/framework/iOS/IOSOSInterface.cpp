@@ -31,8 +31,9 @@ void IOSOSInterface::setOrientation(gr::Context::OrientationType orientation) {
         return;
     context->setOrientation(orientation);
     const uikit::Rect bounds = uikit::Screen::mainScreen().bounds();
-    const double scale =
-        systemVersionNumber() >= 4.0 ? static_cast<double>(uikit::Screen::mainScreen().scale()) : 1.0;
+    const double scale = systemVersionNumber() >= 4.0
+                             ? static_cast<double>(uikit::Screen::mainScreen().scale())
+                             : 1.0;
     setResolution(lang::toInt32(static_cast<double>(bounds.size.width) * scale),
                   lang::toInt32(static_cast<double>(bounds.size.height) * scale));
     if (App::initialized())

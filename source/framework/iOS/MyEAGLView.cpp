@@ -7,9 +7,9 @@
 
 namespace framework {
 
-std::unique_ptr<MyEAGLView> MyEAGLView::initWithFrameAndParameters(
-    const uikit::Rect& frame, int colorBits, bool useDepth,
-    const std::vector<gr::Context::PlatformType>& renderers) {
+std::unique_ptr<MyEAGLView>
+MyEAGLView::initWithFrameAndParameters(const uikit::Rect& frame, int colorBits, bool useDepth,
+                                       const std::vector<gr::Context::PlatformType>& renderers) {
     std::unique_ptr<MyEAGLView> view(new MyEAGLView(frame));
     view->setMultipleTouchEnabled(true);
     view->m_useDepth = useDepth;

@@ -24,9 +24,9 @@ public:
     /// (0 OpenGL ES 1.1, 1 OpenGL ES 2.0; other values are skipped). Throws
     /// gr::GraphicsException "No renderer was chosen" when none can; null when the
     /// context cannot be made current.
-    static std::unique_ptr<MyEAGLView> initWithFrameAndParameters(
-        const uikit::Rect& frame, int colorBits, bool useDepth,
-        const std::vector<gr::Context::PlatformType>& renderers);
+    static std::unique_ptr<MyEAGLView>
+    initWithFrameAndParameters(const uikit::Rect& frame, int colorBits, bool useDepth,
+                               const std::vector<gr::Context::PlatformType>& renderers);
     ~MyEAGLView() override;
 
     /// Makes the context current and builds the framebuffer anew.

@@ -1,10 +1,10 @@
 #include "framework/iOS/MyEAGLViewController.h"
 
 #include "framework/App.h"
-#include "framework/iOS/MyEAGLView.h"
 #include "framework/iOS/Orientation.h"
 #include "lang/Numeric.h"
 #include "platform/UIKit/Geometry.h"
+#include "platform/UIKit/View.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ App::KeyType keyNamed(const std::string& name) {
 } // namespace
 
 MyEAGLViewController::MyEAGLViewController(
-    MyEAGLView* view, const std::vector<gr::Context::OrientationType>& allowedOrientations,
+    uikit::View* view, const std::vector<gr::Context::OrientationType>& allowedOrientations,
     bool contentScaleFactorSupported)
     : uikit::ViewController(view), m_contentScaleFactorSupported(contentScaleFactorSupported),
       m_allowedOrientations(allowedOrientations) {}

@@ -7,8 +7,6 @@
 
 namespace framework {
 
-class MyEAGLView;
-
 /// Turns the view's touches into the application's touch events, with one touch at a
 /// time playing the pointer and its left button, the keyboard's keys into key events,
 /// and answers the rotation questions within the allowed orientations.
@@ -16,7 +14,7 @@ class MyEAGLViewController : public uikit::ViewController {
 public:
     /// Positions are scaled by the view's content scale factor when
     /// contentScaleFactorSupported, else by 1.
-    MyEAGLViewController(MyEAGLView* view,
+    MyEAGLViewController(uikit::View* view,
                          const std::vector<gr::Context::OrientationType>& allowedOrientations,
                          bool contentScaleFactorSupported);
 
