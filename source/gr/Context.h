@@ -46,7 +46,8 @@ public:
         return orientation == ORIENTATION_LANDSCAPE || orientation == ORIENTATION_LANDSCAPE_FLIPPED;
     }
 
-    enum PlatformType { PLATFORM_GLES1 = 0, PLATFORM_GLES2 = 1 };
+    /// A fixed underlying type: renderer lists may hold values of no back end.
+    enum PlatformType : int { PLATFORM_GLES1 = 0, PLATFORM_GLES2 = 1 };
 
     /// Bits of an int.
     enum UsageFlags {
