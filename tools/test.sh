@@ -27,7 +27,7 @@ run_config default -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
     run_config sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DPROJECT_SANITIZE=address -DPROJECT_FUZZ=ON || status=1
-BUILD_TARGETS="lang_thread_tests net_thread_tests common_online_tests platform_quartzcore_tests framework_ios_thread_tests" TEST_LABEL=thread TSAN_OPTIONS=halt_on_error=1 \
+BUILD_TARGETS="lang_thread_tests net_thread_tests common_online_tests platform_quartzcore_tests framework_ios_thread_tests audio_thread_tests" TEST_LABEL=thread TSAN_OPTIONS=halt_on_error=1 \
     run_config tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DPROJECT_SANITIZE=thread || status=1
 exit $status

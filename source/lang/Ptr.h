@@ -12,6 +12,8 @@ public:
     Ptr() = default;
     Ptr(T* obj) : m_ptr(obj) { acquire(m_ptr); }
     Ptr(const Ptr& other) : m_ptr(other.m_ptr) { acquire(m_ptr); }
+    /// Takes over other's object without touching its count; other is left empty.
+    Ptr(Ptr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <class U>
     Ptr(const Ptr<U>& other) : m_ptr(other.ptr()) {
         acquire(m_ptr);
@@ -20,6 +22,16 @@ public:
 
     /// Takes the new object before letting go of the old one, so self-assignment is safe.
     Ptr& operator=(const Ptr& other) { return *this = other.m_ptr; }
+    /// Takes over other's object without touching its count and lets go of the old one.
+    Ptr& operator=(Ptr&& other) noexcept {
+        if (this != &other) {
+            T* old = m_ptr;
+            m_ptr = other.m_ptr;
+            other.m_ptr = nullptr;
+            release(old);
+        }
+        return *this;
+    }
     Ptr& operator=(T* obj) {
         acquire(obj);
         T* old = m_ptr;

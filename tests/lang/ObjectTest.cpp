@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class Counted : public lang::Object {
@@ -63,6 +65,29 @@ TEST(Ptr, AssignmentFromHeldRawPointerAddsAReference) {
     a.reset();
     EXPECT_EQ(deletions, 0);
     b.reset();
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST(Ptr, MovingHandsTheObjectOverWithoutCounting) {
+    int deletions = 0;
+    auto* obj = new Counted(&deletions);
+    lang::Ptr<Counted> a(obj);
+    lang::Ptr<Counted> b(std::move(a));
+    EXPECT_EQ(a.ptr(), nullptr);
+    EXPECT_EQ(b.ptr(), obj);
+    EXPECT_EQ(obj->referenceCount(), 1);
+
+    int otherDeletions = 0;
+    lang::Ptr<Counted> c(new Counted(&otherDeletions));
+    c = std::move(b);
+    EXPECT_EQ(otherDeletions, 1);
+    EXPECT_EQ(b.ptr(), nullptr);
+    EXPECT_EQ(obj->referenceCount(), 1);
+    lang::Ptr<Counted>& alias = c;
+    c = std::move(alias);
+    EXPECT_EQ(c.ptr(), obj);
+    EXPECT_EQ(deletions, 0);
+    c.reset();
     EXPECT_EQ(deletions, 1);
 }
 
