@@ -1,0 +1,134 @@
+// A clip played through the output into OpenAL Soft's wave writer, configured for plain
+// 16-bit stereo without dither or limiter, comes out as exactly the mixer's sums.
+#include "AudioTestSupport.h"
+
+#include "audio/AudioMixer.h"
+#include "audio/AudioOutput.h"
+#include "audio/OpenAL/AudioOutputImpl_OpenAL.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using audio::AudioClip;
+using audio::AudioConfiguration;
+using audiotest::Bytes;
+
+std::string wavePath() {
+    return "/tmp/audio_wave_test_" + std::to_string(getpid()) + ".wav";
+}
+
+/// Points OpenAL at its wave writer before anything in the process opens a device.
+bool configureWaveOutput() {
+    const std::string conf = "/tmp/audio_wave_test_" + std::to_string(getpid()) + ".conf";
+    std::ofstream out(conf);
+    out << "[general]\nsample-type = int16\noutput-limiter = false\ndither = false\n"
+           "frequency = 44100\nchannels = stereo\n[wave]\nfile = "
+        << wavePath() << "\n";
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    return true;
+}
+const bool kWaveConfigured = configureWaveOutput();
+
+struct Play {
+    lang::Ptr<AudioClip> clip;
+    float volume;
+    int track;
+};
+
+/// The mixer's own sums for the plays, in buffers of bytes, the second play starting
+/// `delay` buffers after the first, until both have ended.
+std::vector<int16_t> mixOffline(const std::vector<Play>& plays, const float trackVolumes[],
+                                unsigned bytes, int delay) {
+    const AudioConfiguration out{2, 16, 44100};
+    audio::AudioMixer mixer;
+    mixer.start();
+    for (int t = 0; t < audio::AudioMixer::TRACK_COUNT; ++t)
+        mixer.setTrackVolume(trackVolumes[t], t);
+    std::vector<int16_t> result;
+    std::vector<int16_t> block(bytes / 2);
+    const int first = mixer.playClip(plays[0].clip.ptr(), plays[0].volume, false, plays[0].track);
+    int second = -1;
+    for (int b = 0; b < 1000; ++b) {
+        if (b == delay)
+            second = mixer.playClip(plays[1].clip.ptr(), plays[1].volume, false, plays[1].track);
+        mixer.mixUnlimited16(out, block.data(), bytes);
+        result.insert(result.end(), block.begin(), block.end());
+        if (b >= delay && !mixer.isClipPlaying(first) && !mixer.isClipPlaying(second))
+            break;
+    }
+    return result;
+}
+
+std::vector<int16_t> samplesOfWave(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t data = audiotest::findChunk(bytes, "data");
+    if (data == std::string::npos)
+        return {};
+    return audiotest::samples16(
+        Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(data) + 8, bytes.end()));
+}
+
+TEST(AudioOutputWaveTest, TheWaveFileHoldsTheMixersSums) {
+    ASSERT_TRUE(kWaveConfigured);
+    // A stereo clip and a mono one, spread over both channels; no sample of the first is
+    // 0, so the signal's start can be found.
+    std::vector<int16_t> stereo(2 * 20000);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<int16_t>(1 + (i * 7919) % 30000 - (i % 2 ? 15000 : 0));
+    std::vector<int16_t> mono(9000);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = static_cast<int16_t>((i * 104729) % 40000) - 20000;
+    const std::vector<Play> plays = {{audiotest::rawClip16(stereo, 2), 0.7f, 1},
+                                     {audiotest::rawClip16(mono, 1), 1.3f, 2}};
+    float trackVolumes[audio::AudioMixer::TRACK_COUNT] = {1, 0.9f, 0.6f, 1, 1, 1, 1, 1};
+
+    const AudioConfiguration config{2, 16, 44100};
+    const unsigned bytes = audio::AudioOutputImpl::bufferSizeFor(config);
+    {
+        audio::AudioOutput output(config);
+        output.startOutput();
+        for (int t = 0; t < audio::AudioMixer::TRACK_COUNT; ++t)
+            output.setTrackVolume(trackVolumes[t], t);
+        const int a = output.playClip(plays[0].clip.ptr(), plays[0].volume, false, plays[0].track);
+        const int b = output.playClip(plays[1].clip.ptr(), plays[1].volume, false, plays[1].track);
+        for (int i = 0; i < 300 && (output.isClipPlaying(a) || output.isClipPlaying(b)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Let the queued buffers play out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    const std::vector<int16_t> written = samplesOfWave(wavePath());
+    std::remove(wavePath().c_str());
+    size_t start = 0;
+    while (start < written.size() && written[start] == 0)
+        ++start;
+    ASSERT_LT(start, written.size()) << "nothing was played";
+    ASSERT_EQ(start % 2, 0u);
+
+    // The second clip may have reached the mixer a buffer or two after the first.
+    bool matched = false;
+    for (int delay = 0; delay < 3 && !matched; ++delay) {
+        const std::vector<int16_t> expected = mixOffline(plays, trackVolumes, bytes, delay);
+        ASSERT_GT(expected.size(), stereo.size());
+        if (written.size() - start < expected.size())
+            continue;
+        matched = std::equal(expected.begin(), expected.end(),
+                             written.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    EXPECT_TRUE(matched);
+}
+
+} // namespace
