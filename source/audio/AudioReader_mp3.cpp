@@ -57,6 +57,9 @@ void AudioReader::readHeader_mp3() {
     m_mpg123 = mpg123_new(nullptr, &error);
     if (!m_mpg123)
         fail("Failed to allocate MPG123 while reading {0}", m_stream);
+    // A stream whose layer, version or rate changes part way is not decoded on: seeking
+    // in such a stream writes past the decoder's own buffers in this library version.
+    mpg123_param(m_mpg123, MPG123_ADD_FLAGS, MPG123_NO_FRANKENSTEIN, 0.0);
     if (mpg123_open_feed(m_mpg123) != MPG123_OK)
         fail("Failed to open MPG123 feed while reading {0}", m_stream);
 

@@ -245,6 +245,24 @@ TEST(AudioReaderTest, DecoderLibraryIsCountedByMp3Readers) {
     EXPECT_EQ(AudioReader::sm_refCount, before);
 }
 
+TEST(AudioReaderTest, AStreamThatChangesItsFormatEndsThere) {
+    // Two files back to back: mono 22.05 kHz, then stereo 44.1 kHz. Decoding ends where
+    // the second begins, and seeking back in such a stream stays within the decoder's
+    // buffers.
+    Bytes joined = fixtureBytes("tone22m.mp3");
+    const size_t firstSize = fixtureBytes("tone22m.raw").size();
+    const Bytes second = fixtureBytes("tone44s.mp3");
+    joined.insert(joined.end(), second.begin(), second.end());
+    AudioReader reader(memoryStream(joined, "joined.mp3"), io::FileFormat::MP3);
+    EXPECT_EQ(reader.channels(), 1);
+    const Bytes first = readAll(reader, 4096);
+    EXPECT_GE(first.size(), firstSize / 2);
+    EXPECT_LE(first.size(), firstSize + 4608);
+    EXPECT_LE(readAll(reader, 4096).size(), firstSize + 4608);
+    Bytes part(3000);
+    EXPECT_LE(reader.readData(part.data(), 2000, 3000), 3000);
+}
+
 TEST(AudioReaderTest, DamagedMp3FilesFailClearlyOrEndEarly) {
     const Bytes mp3 = fixtureBytes("tone44s.mp3");
     const Bytes expected = fixtureBytes("tone44s.raw");
