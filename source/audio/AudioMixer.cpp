@@ -202,17 +202,20 @@ void AudioMixer::flushQueueAndRemoveEndedClips() {
     m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(kept), m_active.end());
 }
 
-void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* buffer,
-                                unsigned int bytes) {
-    const size_t samples = bytes / 2;
+int32_t* AudioMixer::beginMix(unsigned int bytes, size_t samples) {
     if (m_scratch.size() < bytes)
         m_scratch.resize(bytes);
     if (m_accumulator.size() < samples)
         m_accumulator.resize(samples);
-    int32_t* acc = m_accumulator.data();
-    std::fill_n(acc, samples, 0);
-
+    std::fill_n(m_accumulator.data(), samples, 0);
     flushQueueAndRemoveEndedClips();
+    return m_accumulator.data();
+}
+
+void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* buffer,
+                                unsigned int bytes) {
+    const size_t samples = bytes / 2;
+    int32_t* acc = beginMix(bytes, samples);
 
     const auto* scratch = reinterpret_cast<const int16_t*>(m_scratch.data());
     int mixed = 0;
@@ -249,14 +252,7 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& output, void* buffer,
 
 void AudioMixer::mixUnlimited8(const AudioConfiguration&, void* buffer, unsigned int bytes) {
     const size_t samples = bytes;
-    if (m_scratch.size() < bytes)
-        m_scratch.resize(bytes);
-    if (m_accumulator.size() < samples)
-        m_accumulator.resize(samples);
-    int32_t* acc = m_accumulator.data();
-    std::fill_n(acc, samples, 0);
-
-    flushQueueAndRemoveEndedClips();
+    int32_t* acc = beginMix(bytes, samples);
 
     const uint8_t* scratch = m_scratch.data();
     int mixed = 0;
