@@ -16,6 +16,13 @@
 #include <utility>
 #include <vector>
 
+// OpenAL Soft hands its source updates to its mixing thread through atomics that
+// ThreadSanitizer cannot see, since the library is not instrumented; its memory calls are
+// left out of the race reports. Our own threads and the mixer stay checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libopenal.so.1\n";
+}
+
 namespace {
 
 using audio::AudioConfiguration;
