@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -190,7 +191,8 @@ public:
     /// stepping.
     void releaseObject(const std::string& name);
     const RenderObjectMap& renderObjects() const { return m_renderObjects; }
-    const RenderObjectMap& inactiveProjectiles() const { return m_inactiveProjectiles; }
+    /// The names of the projectile boxes and circles, made inactive when created.
+    const std::set<std::string>& inactiveProjectiles() const { return m_inactiveProjectiles; }
     const DrawBatches& drawBatches() const { return m_drawBatches; }
     /// The names of the objects whose gravity the aiming preview applies.
     const std::vector<std::string>& gravitySensors() const { return m_gravitySensors; }
@@ -208,7 +210,6 @@ public:
     /// The outline that addVertex builds for polygons and line shapes.
     const std::vector<b2Vec2>& vertices() const { return m_vertices; }
     float physicsSimulationScale() const { return m_physicsSimulationScale; }
-    bool physicsEnabled() const { return m_physicsEnabled; }
 
     // Natives that create, change and remove objects (natives/PhysicsObjectNatives.cpp).
     void setLevelLimits(float left, float top, float right, float bottom);
@@ -373,7 +374,7 @@ private:
     // The game world.
     b2World* m_world = nullptr;
     RenderObjectMap m_renderObjects;
-    RenderObjectMap m_inactiveProjectiles;
+    std::set<std::string> m_inactiveProjectiles;
     DrawBatches m_drawBatches;
     /// The names of the objects whose gravity the aiming preview applies; a name may be
     /// listed more than once.

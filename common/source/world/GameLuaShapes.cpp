@@ -235,7 +235,7 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     body->GetUserData().pointer = userDataOf(owner);
     addRenderObject(record.release());
     if (inactive)
-        m_inactiveProjectiles[r.name] = owner;
+        m_inactiveProjectiles.insert(r.name);
 
     if (!(kind == ShapeKind::Box && r.name == "ground"))
         m_drawBatches.append(lang::toInt32(static_cast<double>(r.zOrder)), sheet, r.name);
