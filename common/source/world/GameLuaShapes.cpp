@@ -119,21 +119,32 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     if (r.density < 0.f)
         refuse(kind, "the density must not be negative");
 
+    // The box or circle is made here and checked as Box2D will use it; the polygon
+    // builder makes its own from the vertex list.
     std::string fault;
-    std::unique_ptr<b2PolygonShape> polygon;
+    b2PolygonShape box;
+    b2CircleShape circle;
     switch (kind) {
     case ShapeKind::Box:
         fault = boxFault(r.width / 2.f, r.height / 2.f);
+        if (fault.empty()) {
+            box.SetAsBox(r.width / 2.f, r.height / 2.f);
+            fault = massFault(box, r.density);
+        }
         break;
     case ShapeKind::Circle:
         fault = circleFault(r.width);
+        if (fault.empty()) {
+            circle.m_radius = r.width;
+            fault = massFault(circle, r.density);
+        }
         break;
     case ShapeKind::Polygon:
         fault = polygonFault(m_vertices);
         if (fault.empty()) {
             b2PolygonShape outline;
             outline.Set(m_vertices.data(), static_cast<int32>(m_vertices.size()));
-            fault = polygonMassFault(outline, r.density);
+            fault = massFault(outline, r.density);
         }
         break;
     case ShapeKind::Line:
@@ -161,15 +172,11 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     case ShapeKind::Box: {
         const bool isStatic = r.density == 0.f || r.density == kStaticBoxDensity;
         body = createBodyAt(*m_world, r.x, r.y, isStatic);
-        b2PolygonShape box;
-        box.SetAsBox(r.width / 2.f, r.height / 2.f);
         addFixture(*body, box, r.density, r.friction, r.restitution, owner);
         break;
     }
     case ShapeKind::Circle: {
         body = createBodyAt(*m_world, r.x, r.y, r.density == 0.f);
-        b2CircleShape circle;
-        circle.m_radius = r.width;
         addFixture(*body, circle, r.density, r.friction, r.restitution, owner);
         break;
     }

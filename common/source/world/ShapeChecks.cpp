@@ -3,7 +3,7 @@
 #include "lang/Format.h"
 
 #include <box2d/b2_common.h>
-#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_shape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,16 +122,21 @@ std::string lineFault(std::span<const b2Vec2> vertices) {
     return {};
 }
 
-std::string polygonMassFault(const b2PolygonShape& polygon, float density) {
+std::string massFault(const b2Shape& shape, float density) {
     if (density <= 0.f)
         return {};
     b2MassData data;
-    polygon.ComputeMass(&data, density);
+    shape.ComputeMass(&data, density);
+    if (!allFinite({data.mass, data.I, data.center.x, data.center.y}))
+        return "The shape is too large";
     // The steps of b2Body::ResetMassData for a body with this one fixture.
     b2Vec2 centre = data.mass * data.center;
     if (data.mass > 0.f)
         centre *= 1.f / data.mass;
-    if (data.I > 0.f && !(data.I - data.mass * b2Dot(centre, centre) > 0.f))
+    const float shifted = data.I - data.mass * b2Dot(centre, centre);
+    if (!std::isfinite(shifted))
+        return "The shape is too large";
+    if (data.I > 0.f && !(shifted > 0.f))
         return "A polygon is too small for its distance from the body's origin";
     return {};
 }

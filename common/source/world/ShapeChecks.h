@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-class b2PolygonShape;
+class b2Shape;
 
 /// The four simple shapes that scripts make.
 enum class ShapeKind { Box, Circle, Polygon, Line };
@@ -32,11 +32,12 @@ std::string circleFault(float radius);
 /// finite, and no two consecutive points closer than Box2D's merging distance.
 std::string lineFault(std::span<const b2Vec2> vertices);
 
-/// Why a polygon of that density on a body of its own cannot get mass data, or empty
-/// when it can. Box2D shifts the polygon's inertia to the body's centre of mass; for a
-/// tiny polygon far from the body's origin the float result is not positive and Box2D
-/// stops.
-std::string polygonMassFault(const b2PolygonShape& polygon, float density);
+/// Why a shape of that density on a body of its own cannot get mass data, or empty when
+/// it can. Box2D stops when the mass or inertia overflows, and when shifting the
+/// inertia to the body's centre of mass leaves it not positive, as for a tiny polygon far
+/// from the body's origin. A body made static is checked too, since scripts can make it
+/// dynamic later.
+std::string massFault(const b2Shape& shape, float density);
 
 /// Whether every value is a finite number.
 bool allFinite(std::initializer_list<float> values);

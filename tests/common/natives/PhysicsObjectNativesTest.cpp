@@ -358,6 +358,10 @@ TEST_F(PhysicsObjectNativesTest, OutlinesBox2DCannotUseAreRefusedBeforeAnythingC
          "createCircle: the position, size, density, friction and restitution must be finite"},
         {"", "createBox('keep', '', 0, 0, 1, 1, -1, 0.5, 0.1, true, false, 0)",
          "createBox: the density must not be negative"},
+        {"", "createBox('keep', '', 0, 0, 2e19, 2e19, 100, 0.5, 0.1, true, false, 0)",
+         "createBox: The shape is too large"},
+        {"", "createCircle('keep', '', 0, 0, 1e20, 1, 0.5, 0.1, true, false, 0)",
+         "createCircle: The shape is too large"},
     };
     for (const auto& c : kCases) {
         run(std::string("clearVertices() ") + c.vertices);

@@ -1,6 +1,7 @@
 #include "world/ShapeChecks.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
@@ -111,17 +112,40 @@ TEST(ShapeChecks, LinesNeedFinitePointsApart) {
     }
 }
 
+TEST(ShapeChecks, AShapeTooLargeForFloatsHasNoMassData) {
+    b2PolygonShape box;
+    box.SetAsBox(1e19f, 1e19f);
+    EXPECT_EQ(boxFault(1e19f, 1e19f), "");
+    EXPECT_EQ(massFault(box, 1.f), "The shape is too large");
+    EXPECT_EQ(massFault(box, 0.f), "");
+    b2CircleShape circle;
+    circle.m_radius = 1e20f;
+    EXPECT_EQ(massFault(circle, 1.f), "The shape is too large");
+    circle.m_radius = 1e3f;
+    EXPECT_EQ(massFault(circle, 100.f), "");
+    box.SetAsBox(1e3f, 10.f);
+    EXPECT_EQ(massFault(box, 100.f), "");
+    // Box2D would give such a body a centre of mass that is no number.
+    b2World world(b2Vec2(0.f, 0.f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    box.SetAsBox(1e19f, 1e19f);
+    b2Body* body = world.CreateBody(&def);
+    body->CreateFixture(&box, 1.f);
+    EXPECT_FALSE(std::isfinite(body->GetWorldCenter().x));
+}
+
 TEST(ShapeChecks, ATinyPolygonFarFromTheBodysOriginHasNoMassData) {
     const b2Vec2 nearby[] = {{0, 0}, {1, 0}, {0, 1}};
     const b2Vec2 far[] = {{10, 10}, {10.01f, 10}, {10, 10.01f}};
     b2PolygonShape polygon;
     polygon.Set(nearby, 3);
-    EXPECT_EQ(polygonMassFault(polygon, 1.f), "");
+    EXPECT_EQ(massFault(polygon, 1.f), "");
     ASSERT_EQ(polygonFault(far), "");
     polygon.Set(far, 3);
-    EXPECT_NE(polygonMassFault(polygon, 1.f), "");
+    EXPECT_NE(massFault(polygon, 1.f), "");
     // Bodies of no density compute no mass data.
-    EXPECT_EQ(polygonMassFault(polygon, 0.f), "");
+    EXPECT_EQ(massFault(polygon, 0.f), "");
     // That is the outline on which Box2D stops the process.
     EXPECT_DEATH(
         {
