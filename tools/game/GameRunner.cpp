@@ -354,8 +354,8 @@ int run(const Options& given) {
         if (options.appdata.empty())
             options.appdata = defaultAppdata();
         if (options.appdata.empty())
-            throw RunnerError("no app-data folder: neither HOME nor XDG_DATA_HOME is set; give "
-                              "--appdata DIR");
+            throw RunnerError("no app-data folder: no home folder is known and XDG_DATA_HOME "
+                              "is not set; give --appdata DIR");
         options.appdata = absolute(options.appdata);
         if (!options.capture.empty())
             options.capture = absolute(options.capture);
