@@ -77,9 +77,9 @@ private:
     /// Lets go of the dropped instances; called with the lock held.
     void releaseDropped();
     float trackVolume(int track) const;
-    /// Grows the buffers for a mix of bytes into samples, clears the accumulators and
-    /// flushes; returns the accumulators.
-    int32_t* beginMix(unsigned int bytes, size_t samples);
+    /// Grows the scratch buffer and the accumulators for a mix into samples, clears the
+    /// accumulators and flushes; returns the accumulators.
+    int32_t* beginMix(unsigned int scratchBytes, size_t samples);
 };
 
 } // namespace audio

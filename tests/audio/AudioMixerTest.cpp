@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,6 +177,73 @@ TEST(AudioMixerTest, WorkedNumbers) {
         const AudioConfiguration out{c.outChannels, c.bits, 44100};
         EXPECT_EQ(mix(mixer, out, c.expected.size()), c.expected);
     }
+}
+
+TEST(AudioMixerTest, ManyInstancesSumAsTheFormulaSays) {
+    // Instances of every kind together, over several buffers: unity and other gains,
+    // gains beyond 16 bits, mono on stereo, clips shorter than a buffer, looping ones.
+    struct Spec {
+        size_t frames;
+        int channels;
+        float volume;
+        bool loop;
+    };
+    const Spec specs[] = {{3000, 2, 1.0f, true},  {700, 2, 0.5f, false}, {2500, 2, 0.3f, true},
+                          {5000, 2, 1.0f, false}, {900, 1, 0.8f, true},  {4100, 2, 9.5f, false},
+                          {3333, 2, 1.0f, true},  {1200, 2, 1.7f, true}, {10, 2, 1.0f, false},
+                          {6000, 1, 1.0f, false}, {2047, 2, 0.7f, true}};
+    const size_t bufferSamples = 2048; // 1024 stereo frames
+    const int buffers = 6;
+    AudioMixer mixer;
+    mixer.start();
+    mixer.setTrackVolume(0.9f, 1);
+    std::vector<lang::Ptr<AudioClip>> clips;
+    std::vector<std::vector<int>> data;
+    std::vector<int32_t> expected(bufferSamples * buffers, 0);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < std::size(specs); ++i) {
+        const Spec& spec = specs[i];
+        std::vector<int> samples(spec.frames * static_cast<size_t>(spec.channels));
+        for (int& v : samples) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<int>(seed >> 16) % 20000 - 10000;
+        }
+        const int track = static_cast<int>(i % 2);
+        clips.push_back(clipOf(samples, spec.channels, 16));
+        ASSERT_GE(mixer.playClip(clips.back().ptr(), spec.volume, spec.loop, track), 0);
+        const float trackVolume = track == 1 ? 0.9f : 1.0f;
+        const auto gain = static_cast<int32_t>(spec.volume * trackVolume * 4096.0f);
+        // Each buffer asks for one buffer's worth of the clip: half as many samples when
+        // mono is spread; a clip that does not loop delivers one read per buffer.
+        size_t position = 0;
+        const size_t request = spec.channels == 1 ? bufferSamples / 2 : bufferSamples;
+        for (int b = 0; b < buffers; ++b) {
+            for (size_t j = 0; j < request; ++j) {
+                if (position == samples.size()) {
+                    if (!spec.loop)
+                        break;
+                    position = 0;
+                }
+                const int32_t v = (gain * samples[position++]) >> 12;
+                const size_t at = static_cast<size_t>(b) * bufferSamples;
+                if (spec.channels == 1) {
+                    expected[at + 2 * j] += v;
+                    expected[at + 2 * j + 1] += v;
+                } else {
+                    expected[at + j] += v;
+                }
+            }
+        }
+    }
+    std::vector<int> got;
+    for (int b = 0; b < buffers; ++b) {
+        const std::vector<int> buffer = mix(mixer, AudioConfiguration{2, 16, 44100}, bufferSamples);
+        got.insert(got.end(), buffer.begin(), buffer.end());
+    }
+    std::vector<int> want;
+    for (int32_t v : expected)
+        want.push_back(std::clamp(v, -32768, 32767));
+    EXPECT_EQ(got, want);
 }
 
 TEST(AudioMixerTest, ManyLoudInstancesNeverOverflowTheSums) {
