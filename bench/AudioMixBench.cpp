@@ -1,6 +1,7 @@
 // Eight looping 44.1 kHz stereo tracks mixed for ten seconds of sound in the output's
 // buffers, through the mixer, against a floor of a plain saturating 16-bit sum of the
-// same samples. At volume 1 both give the same samples, which the run checks.
+// same samples. At volume 1 both give the same samples, which the run checks; at volume
+// 0.8 the mixer scales every sample as well.
 #include "audio/AudioClip.h"
 #include "audio/AudioMixer.h"
 
@@ -44,17 +45,17 @@ const std::vector<std::vector<int16_t>>& tracks() {
     return s_tracks;
 }
 
-/// The mixer with the eight tracks looping, one per track at volume 1.
+/// The mixer with the eight tracks looping, one per track.
 struct MixerRun {
     audio::AudioMixer mixer;
     std::vector<lang::Ptr<audio::AudioClip>> clips;
-    MixerRun() {
+    explicit MixerRun(float volume) {
         mixer.start();
         for (int t = 0; t < kTracks; ++t) {
             const std::vector<int16_t>& s = tracks()[static_cast<size_t>(t)];
             clips.push_back(new audio::AudioClip(nullptr, s.data(), static_cast<int>(s.size() * 2),
                                                  audio::AudioConfiguration{2, 16, kRate}));
-            mixer.playClip(clips.back().ptr(), 1.0f, true, t);
+            mixer.playClip(clips.back().ptr(), volume, true, t);
         }
     }
     void mixTenSeconds(std::vector<int16_t>& out) {
@@ -95,12 +96,15 @@ void sumTenSeconds(std::vector<int16_t>& out) {
     }
 }
 
-double s_ratio = 0;
-double s_realTime = 0;
-bool s_same = false;
+struct Result {
+    double ratio = 0;
+    double realTime = 0;
+    bool same = false;
+};
+Result s_results[2]; // volume 1, volume 0.8
 
 void BM_Mixer(benchmark::State& st) {
-    MixerRun run;
+    MixerRun run(1.0f);
     std::vector<int16_t> out(kBuffers * kBufferSamples);
     for (auto _ : st) {
         run.mixTenSeconds(out);
@@ -120,13 +124,16 @@ BENCHMARK(BM_SaturatingSum)->Unit(benchmark::kMillisecond);
 
 /// Both in turn within each iteration, so that a busy machine slows both alike; "ratio"
 /// is the mixer's time over the floor's, "realtime" the mixer's time over ten seconds.
+/// The argument picks the volume: 0 for 1, 1 for 0.8.
 void BM_MixerOverFloor(benchmark::State& st) {
+    const float volume = st.range(0) == 0 ? 1.0f : 0.8f;
+    Result& result = s_results[st.range(0)];
     std::vector<int16_t> mixed(kBuffers * kBufferSamples);
     std::vector<int16_t> summed(kBuffers * kBufferSamples);
     std::chrono::steady_clock::duration mixer{}, floor{};
     int64_t rounds = 0;
     for (auto _ : st) {
-        MixerRun run; // every round starts all tracks from their beginning
+        MixerRun run(volume); // every round starts all tracks from their beginning
         const auto t0 = std::chrono::steady_clock::now();
         run.mixTenSeconds(mixed);
         const auto t1 = std::chrono::steady_clock::now();
@@ -136,26 +143,34 @@ void BM_MixerOverFloor(benchmark::State& st) {
         floor += t2 - t1;
         ++rounds;
     }
-    s_same = mixed == summed;
-    s_ratio = static_cast<double>(mixer.count()) / static_cast<double>(floor.count());
+    result.same = mixed == summed;
+    result.ratio = static_cast<double>(mixer.count()) / static_cast<double>(floor.count());
     const double seconds =
         std::chrono::duration<double>(mixer).count() / static_cast<double>(rounds);
-    s_realTime = seconds / (static_cast<double>(kBuffers * kBufferSamples) / 2.0 / kRate);
-    st.counters["ratio"] = s_ratio;
-    st.counters["realtime"] = s_realTime;
+    result.realTime = seconds / (static_cast<double>(kBuffers * kBufferSamples) / 2.0 / kRate);
+    st.counters["ratio"] = result.ratio;
+    st.counters["realtime"] = result.realTime;
 }
-BENCHMARK(BM_MixerOverFloor)->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerOverFloor)->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (s_ratio > 0) {
-        std::printf("mixer / saturating sum time: %.2f (target at most 1.5); mixing takes %.4f "
-                    "of real time (1 / %.0f); samples %s\n",
-                    s_ratio, s_realTime, 1.0 / s_realTime, s_same ? "equal" : "DIFFER");
+    const Result& unity = s_results[0];
+    const Result& scaled = s_results[1];
+    if (unity.ratio > 0) {
+        std::printf("volume 1: mixer / saturating sum time: %.2f (target at most 1.5); mixing "
+                    "takes %.4f of real time (1 / %.0f); samples %s\n",
+                    unity.ratio, unity.realTime, 1.0 / unity.realTime,
+                    unity.same ? "equal" : "DIFFER");
+    }
+    if (scaled.ratio > 0) {
+        std::printf("volume 0.8: mixer / saturating sum time: %.2f; mixing takes %.4f of real "
+                    "time (1 / %.0f)\n",
+                    scaled.ratio, scaled.realTime, 1.0 / scaled.realTime);
     }
     benchmark::Shutdown();
-    return s_same || s_ratio == 0 ? 0 : 1;
+    return unity.same || unity.ratio == 0 ? 0 : 1;
 }
