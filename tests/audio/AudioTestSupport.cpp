@@ -1,8 +1,5 @@
 #include "AudioTestSupport.h"
 
-#include "io/IOException.h"
-#include "lang/Exception.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,28 +22,6 @@ Bytes fixtureBytes(const std::string& name) {
 
 lang::Ptr<io::InputStream> memoryStream(const Bytes& bytes, const std::string& name) {
     return new NamedByteStream(bytes, name);
-}
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const lang::Exception& e) {
-        return e.getMessage().format();
-    }
-    return "";
-}
-
-std::string ioMessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.getMessage().format();
-    } catch (const lang::Exception& e) {
-        ADD_FAILURE() << "not an io::IOException: " << e.getMessage().format();
-        return "";
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return "";
 }
 
 Bytes readAll(audio::AudioReader& reader, int step) {

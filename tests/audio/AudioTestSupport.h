@@ -4,9 +4,10 @@
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
 #include "lang/Ptr.h"
+#include "tests/support/NamedByteStream.h"
+#include "tests/support/ThrownMessages.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,24 +21,12 @@ std::string fixturePath(const std::string& name);
 /// The fixture's bytes; a missing fixture fails the calling test.
 Bytes fixtureBytes(const std::string& name);
 
-/// A memory stream with a name of its own, for files built or damaged in the tests.
-class NamedByteStream : public io::ByteArrayInputStream {
-public:
-    NamedByteStream(const Bytes& bytes, std::string name)
-        : io::ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size())),
-          m_name(std::move(name)) {}
-    std::string toString() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
+using testsupport::NamedByteStream;
 
 lang::Ptr<io::InputStream> memoryStream(const Bytes& bytes, const std::string& name);
 
-/// The message of the lang::Exception (or subclass) that f throws; "" when none.
-std::string messageOf(const std::function<void()>& f);
-/// The same, failing the test unless the exception is an io::IOException.
-std::string ioMessageOf(const std::function<void()>& f);
+using testsupport::ioMessageOf;
+using testsupport::messageOf;
 
 /// Everything the reader delivers from offset 0 on, in reads of step bytes, until a read
 /// delivers fewer than asked.

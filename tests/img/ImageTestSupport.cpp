@@ -56,28 +56,6 @@ Bytes readNative(img::ImageReader& reader) {
     return readAs(reader, reader.format());
 }
 
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const lang::Exception& e) {
-        return e.getMessage().format();
-    }
-    return "";
-}
-
-std::string ioMessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IOException& e) {
-        return e.getMessage().format();
-    } catch (const lang::Exception& e) {
-        ADD_FAILURE() << "not an io::IOException: " << e.getMessage().format();
-        return "";
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return "";
-}
-
 void putU16(Bytes& b, size_t offset, uint32_t v) {
     if (b.size() < offset + 2)
         b.resize(offset + 2);

@@ -5,6 +5,8 @@
 #include "io/ByteArrayInputStream.h"
 #include "io/InputStream.h"
 #include "lang/Ptr.h"
+#include "tests/support/NamedByteStream.h"
+#include "tests/support/ThrownMessages.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,17 +26,7 @@ Bytes fixtureBytes(const std::string& name);
 /// The fixture as a file stream, named by its path.
 lang::Ptr<io::InputStream> fixtureStream(const std::string& name);
 
-/// A byte-array stream with a name of its own, for files built in the tests.
-class NamedByteStream : public io::ByteArrayInputStream {
-public:
-    NamedByteStream(const Bytes& bytes, std::string name)
-        : io::ByteArrayInputStream(bytes.data(), static_cast<int>(bytes.size())),
-          m_name(std::move(name)) {}
-    std::string toString() const override { return m_name; }
-
-private:
-    std::string m_name;
-};
+using testsupport::NamedByteStream;
 
 lang::Ptr<io::InputStream> memoryStream(const Bytes& bytes, const std::string& name = "mem.img");
 
@@ -61,10 +53,8 @@ Bytes readAs(img::ImageReader& reader, gr::SurfaceFormat fmt);
 /// The next surface in the reader's own format.
 Bytes readNative(img::ImageReader& reader);
 
-/// The message of the lang::Exception (or subclass) that f throws, "" when none.
-std::string messageOf(const std::function<void()>& f);
-/// The message of the io::IOException that f throws; other outcomes fail the test.
-std::string ioMessageOf(const std::function<void()>& f);
+using testsupport::ioMessageOf;
+using testsupport::messageOf;
 
 /// Little-endian field writers for building and patching files.
 void putU16(Bytes& b, size_t offset, uint32_t v);
