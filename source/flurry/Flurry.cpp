@@ -4,10 +4,6 @@
 
 namespace flurry {
 
-void FlurryImpl::startSession(const std::string&) {}
-
-void FlurryImpl::logEvent(const std::string&, const std::map<std::string, std::string>&) {}
-
 Flurry::Flurry() : m_impl(new FlurryImpl) {}
 
 Flurry::~Flurry() {

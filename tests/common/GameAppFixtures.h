@@ -3,6 +3,7 @@
 // A game started through the shell's hooks over a recording context, on a bundle
 // whose game-logic script each test writes.
 
+#include "flurry/iOS/AnalyticsClient.h"
 #include "host/GameApp.h"
 #include "host/GameLua.h"
 #include "io/ByteArrayInputStream.h"
@@ -28,14 +29,14 @@ protected:
     std::vector<Event> m_events;
 
     GameAppFixture() {
-        GameApp::setAnalyticsObserver(
+        flurry::AnalyticsClient::setObserver(
             [this](const std::string& name, const std::map<std::string, std::string>& params) {
                 m_events.push_back({name, params});
             });
     }
     ~GameAppFixture() override {
         framework::App::deleteApp();
-        GameApp::setAnalyticsObserver(AnalyticsEvents());
+        flurry::AnalyticsClient::setObserver({});
     }
 
     /// Ships the text as the game-logic script, after callbacks that do nothing.

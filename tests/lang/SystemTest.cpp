@@ -18,4 +18,12 @@ TEST(System, ClocksAgree) {
     EXPECT_LT(millis - micros / 1000, 60000);
 }
 
+TEST(System, ASourceReplacesBothClocksUntilRemoved) {
+    lang::System::setSource([] { return int64_t{1700000000123456}; });
+    EXPECT_EQ(lang::System::currentTimeMicros(), 1700000000123456);
+    EXPECT_EQ(lang::System::currentTimeMillis(), 1700000000123);
+    lang::System::setSource({});
+    EXPECT_GT(lang::System::currentTimeMicros(), 1700000000123456 + 1000000);
+}
+
 } // namespace

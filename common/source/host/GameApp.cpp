@@ -14,9 +14,7 @@
 #include "services/GameCenter.h"
 #include "services/GameRatingPrompt.h"
 
-#include <map>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -37,11 +35,6 @@ const char* const kPreloadedEffects[] = {
     "/2d-sprite-alpha-masked", "/2d-sprite",      "/2d-sprite-alpha",
     "/2d-vertexcolor-alpha",   "/2d-vertexcolor",
 };
-
-AnalyticsEvents& analyticsObserver() {
-    static AnalyticsEvents s_observer;
-    return s_observer;
-}
 
 } // namespace
 
@@ -68,16 +61,6 @@ App* init(OSInterface* os, gr::Context* context) {
 }
 
 } // namespace framework
-
-void GameApp::setAnalyticsObserver(AnalyticsEvents observer) {
-    analyticsObserver() = std::move(observer);
-}
-
-void GameApp::sendEvent(const std::string& name, const std::map<std::string, std::string>& params) {
-    m_analytics->logEvent(name, params);
-    if (analyticsObserver())
-        analyticsObserver()(name, params);
-}
 
 GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     : App(os), m_luaState(new lua::LuaState), m_context(context) {
@@ -135,7 +118,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     if (m_game->isString("customerString")) {
         const std::string customer = m_game->getString("customerString");
         lang::Debug::printf("Customer string: %s", customer.c_str());
-        sendEvent("Customer String", {{"ID", customer}});
+        m_analytics->logEvent("Customer String", "ID", customer);
     }
     {
         const lang::Ptr<pf::DeviceInfo> device = new pf::DeviceInfo;

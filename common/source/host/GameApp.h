@@ -1,11 +1,9 @@
 #pragma once
 
-#include "data/AnalyticsEvents.h"
 #include "framework/App.h"
 #include "host/GameAppSettings.h"
 #include "lang/Ptr.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -56,10 +54,6 @@ public:
 
     GameLua* host() const { return m_game.ptr(); }
 
-    /// Test seam: every analytics event that the application sends also goes to the
-    /// observer. An empty function removes it.
-    static void setAnalyticsObserver(AnalyticsEvents observer);
-
 private:
     float m_worldScale = 1.f;
     float m_zoom = 1.f;
@@ -89,7 +83,6 @@ private:
     float m_pinchStartDistance = 0.f;
     float m_pinchStartScale = 1.f;
 
-    void sendEvent(const std::string& name, const std::map<std::string, std::string>& params);
     /// Sends "Game crashed" with the exception's message and waits before the frame
     /// passes the exception on.
     void reportCrash(const std::string& message);

@@ -62,7 +62,7 @@ void GameApp::update(float dt, gr::Context* context, int) {
 }
 
 void GameApp::reportCrash(const std::string& message) {
-    sendEvent("Game crashed", {{"exception", message}});
+    m_analytics->logEvent("Game crashed", "exception", message);
     lang::Thread::sleep(kCrashPauseMillis);
 }
 

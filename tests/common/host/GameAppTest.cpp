@@ -161,6 +161,29 @@ TEST_F(GameAppTest, ACustomerStringIsLoggedAndSentOnce) {
     EXPECT_EQ(m_events[0].params, (std::map<std::string, std::string>{{"ID", "C-42"}}));
 }
 
+TEST_F(GameAppTest, TheScriptsAndTheApplicationsEventsTakeOneAnalyticsPath) {
+    writeGameLogic(
+        "customerString = 'C-7'\n"
+        "function createStartUpAssets() logFlurryEventWithParam('assets', 'n', '2') end\n");
+    start();
+    ASSERT_EQ(m_events.size(), 2u);
+    EXPECT_EQ(m_events[0].name, "Customer String");
+    EXPECT_EQ(m_events[1].name, "assets");
+    EXPECT_EQ(m_events[1].params, (std::map<std::string, std::string>{{"n", "2"}}));
+    framework::App::deleteApp();
+
+    const std::string recorded =
+        iotest::readFile(documents() + "/" + flurry::AnalyticsClient::kEventsFile);
+    const size_t start = recorded.find("\"type\":\"sessionStart\"");
+    const size_t customer = recorded.find("\"name\":\"Customer String\"");
+    const size_t assets = recorded.find("\"name\":\"assets\"");
+    const size_t end = recorded.find("\"type\":\"sessionEnd\"");
+    ASSERT_NE(end, std::string::npos) << recorded;
+    EXPECT_LT(start, customer) << recorded;
+    EXPECT_LT(customer, assets) << recorded;
+    EXPECT_LT(assets, end) << recorded;
+}
+
 TEST_F(GameAppTest, SettingsSavedAtShutdownAreReadBackAtTheNextStart) {
     writeGameLogic("function createStartUpAssets()\n"
                    "  settings.launches = (settings.launches or 0) + 1\n"

@@ -2,6 +2,7 @@
 
 #include "Preflight.h"
 #include "data/DataCipher.h"
+#include "flurry/iOS/AnalyticsClient.h"
 #include "gr/SurfaceFormat.h"
 #include "host/GameApp.h"
 #include "img/ImageReader.h"
@@ -50,14 +51,14 @@ protected:
 
     GameRunnerTest() : m_savedSleep(lang::Thread::systemCalls().usleep) {
         lang::Thread::systemCalls().usleep = ignoreSleep;
-        GameApp::setAnalyticsObserver(
+        flurry::AnalyticsClient::setObserver(
             [this](const std::string& name, const std::map<std::string, std::string>& params) {
                 m_events.push_back({name, params});
             });
         gametest::copyShippedEffects(bundle());
     }
     ~GameRunnerTest() override {
-        GameApp::setAnalyticsObserver(AnalyticsEvents());
+        flurry::AnalyticsClient::setObserver({});
         lang::Thread::systemCalls().usleep = m_savedSleep;
         io::detail::setBundlePath(".");
         io::detail::setAppdataPath(".");
@@ -365,10 +366,12 @@ TEST_F(GameRunnerTest, ARunSaysWhatItRanAndWrote) {
               std::string::npos)
         << m_said;
     EXPECT_NE(m_said.find("game: ran 4 frames in "), std::string::npos) << m_said;
-    EXPECT_NE(m_said.find("game: saved bi_data.lua, episodepurchases.lua, gamepurchases.lua, "
-                          "grallopurchases.lua, highscores.lua, settings.lua in " +
-                          appdata() + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        m_said.find(
+            "game: saved analytics.jsonl, bi_data.lua, episodepurchases.lua, gamepurchases.lua, "
+            "grallopurchases.lua, highscores.lua, settings.lua in " +
+            appdata() + "\n"),
+        std::string::npos)
         << m_said;
     EXPECT_NE(m_said.find("game: wrote the last frame to " + options.capture + "\n"),
               std::string::npos)
