@@ -8,7 +8,6 @@
 #include "host/GameAppSettings.h"
 #include "lang/Assert.h"
 #include "lang/Debug.h"
-#include "lang/System.h"
 #include "natives/NativeOrder.h"
 #include "natives/NativeTables.h"
 #include "net/HttpRequest.h"
@@ -56,6 +55,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerThemeNatives(*this);
     registerCameraNatives(*this);
     registerPlatformNatives(*this);
+    registerAnalyticsNatives(*this);
     registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();
@@ -151,11 +151,6 @@ void GameLua::activate(bool active) {
 
 void GameLua::prepareFlurry(flurry::Flurry* analytics) {
     m_analytics = analytics;
-}
-
-void GameLua::resetTimer() {
-    lang::Debug::printf("resetTimer called\n");
-    m_timerStartMillis = lang::System::currentTimeMillis();
 }
 
 void GameLua::setUseTestAds(bool) {}

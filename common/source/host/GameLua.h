@@ -98,9 +98,27 @@ public:
     int getBGColor() const { return m_bgColor; }
     /// The analytics session for the analytics natives and the load-failure events.
     void prepareFlurry(flurry::Flurry* analytics);
-    /// Restarts the analytics timer.
-    void resetTimer();
+    /// Does nothing: this platform shows no advertising.
     void setUseTestAds(bool useTestAds);
+
+    // Analytics natives. Without an analytics session they log but send nothing.
+    /// Restarts the timer that logFlurryTimerEvent measures from.
+    void resetTimer();
+    /// Sends the event with "seconds": the time since resetTimer in whole seconds,
+    /// halves rounded up.
+    void logFlurryTimerEvent(const std::string& name);
+    void logFlurryEvent(const std::string& name);
+    void logFlurryEventWithParam(const std::string& name, const std::string& key,
+                                 const std::string& value);
+    /// Sends the event with the string keys and values of the script table tableName.
+    void logFlurryEventWithParams(const std::string& name, const std::string& tableName);
+
+    // Natives of services this platform does not have: ads, version updates, the partner
+    // store and its overlay. They read their arguments and do nothing, or log.
+    void inactiveNative();
+    void inactiveNativeWithText(const std::string& text);
+    void checkMainMenuAd(const std::string& text);
+    void requestBannerAd();
 
     /// Adds a table of natives to those the constructor registers. Each name of the
     /// host's registration order comes from exactly one table.

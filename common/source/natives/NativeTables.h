@@ -20,6 +20,7 @@ void registerDrawingNatives(GameLua& host);
 void registerThemeNatives(GameLua& host);
 void registerCameraNatives(GameLua& host);
 void registerPlatformNatives(GameLua& host);
+void registerAnalyticsNatives(GameLua& host);
 void registerOnlineNatives(GameLua& host);
 /// The placeholders of the natives not built yet.
 void registerPendingNatives(GameLua& host);
