@@ -1,11 +1,10 @@
 #include "GameRunner.h"
 
-#include "HeadlessShell.h"
 #include "Preflight.h"
 #include "data/SavedTables.h"
 #include "framework/App.h"
+#include "framework/iOS/AppController.h"
 #include "gr/Context.h"
-#include "gr/gl/GL_createContext.h"
 #include "host/GameApp.h"
 #include "io/detail/Roots.h"
 #include "lang/Debug.h"
@@ -14,8 +13,10 @@
 #include "lua/LuaState.h"
 #include "platform/EAGL/EAGLContext.h"
 #include "platform/EAGL/FramebufferFunctions.h"
-#include "platform/EAGL/HeadlessDrawable.h"
-#include "platform/EAGL/ViewFramebuffer.h"
+#include "platform/UIKit/Application.h"
+#include "platform/UIKit/EventScript.h"
+#include "platform/UIKit/HeadlessPlatform.h"
+#include "platform/UIKit/SDLPlatform.h"
 
 #include <pwd.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 namespace gamerunner {
 
@@ -50,6 +54,17 @@ int positiveNumber(const std::string& option, const std::string& text, int most 
         badOption(option + " needs a whole number from 1 to " + std::to_string(most) + ", not \"" +
                   text + "\"");
     return static_cast<int>(value);
+}
+
+/// Seconds of a frame: above 0, at most kMaxFrameTime, in whole microseconds.
+double frameTime(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !(value >= 1e-6) || value > kMaxFrameTime)
+        badOption("--dt needs seconds from 0.000001 to " + std::to_string(int(kMaxFrameTime)) +
+                  ", not \"" + text + "\"");
+    return value;
 }
 
 /// The runner's own lines, on standard error so that the game's log on standard output
@@ -142,100 +157,85 @@ std::string absolute(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
 }
 
-/// The view whose renderbuffer a presented frame goes to.
-eagl::ViewFramebuffer* s_view = nullptr;
-
-void presentView() {
-    if (s_view)
-        s_view->present();
+/// Fails when the screen is larger than a renderbuffer and the viewport can be.
+void checkScreenSize(int width, int height) {
+    lang::Ptr<eagl::EAGLContext> probe = eagl::EAGLContext::create(eagl::RENDERING_API_OPENGLES2);
+    if (!probe)
+        probe = eagl::EAGLContext::create(eagl::RENDERING_API_OPENGLES1);
+    if (!probe || !eagl::EAGLContext::setCurrentContext(probe.ptr()))
+        throw RunnerError("no OpenGL ES context can be made on this system");
+    const auto& gl = probe->framebufferFunctions();
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    gl.getIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    gl.getIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    eagl::EAGLContext::setCurrentContext(nullptr);
+    const int maxWidth = std::min(renderbuffer, viewport[0]);
+    const int maxHeight = std::min(renderbuffer, viewport[1]);
+    // The game may turn the screen either way.
+    const int most = std::min(maxWidth, maxHeight);
+    if (width > most || height > most)
+        throw RunnerError("--size " + std::to_string(width) + "x" + std::to_string(height) +
+                          " is larger than this system's OpenGL ES limit of " +
+                          std::to_string(most) + "x" + std::to_string(most));
 }
 
-/// A current OpenGL ES 2.0 context whose drawing goes to a headless view of the size.
-class HeadlessView {
-public:
-    HeadlessView(int width, int height)
-        : m_context(eagl::EAGLContext::create(eagl::RENDERING_API_OPENGLES2)),
-          m_drawable(width, height) {
-        if (!m_context || !eagl::EAGLContext::setCurrentContext(m_context.ptr()))
-            throw RunnerError("no OpenGL ES 2.0 context can be made on this system");
-        checkSize(width, height);
-        m_view = std::make_unique<eagl::ViewFramebuffer>(m_context.ptr(), &m_drawable, true);
-        if (!m_view->create())
-            throw RunnerError("the view's framebuffer of " + std::to_string(width) + "x" +
-                              std::to_string(height) + " cannot be made");
-        s_view = m_view.get();
+/// The refreshes a run takes: -1 for a window until it is closed or a script's end.
+int refreshesOf(const Options& options) {
+    if (options.framesGiven)
+        return options.frames;
+    if (options.window)
+        return -1;
+    return options.events.empty() ? options.frames : -1;
+}
+
+/// The platform the game runs on, with the script and the frame time it is given.
+std::unique_ptr<uikit::Platform> makePlatform(const Options& options,
+                                              std::optional<uikit::EventScript> script) {
+    uikit::DeviceDescription device;
+    device.documentsPath = options.appdata;
+    device.bundlePath = options.bundle;
+    const uikit::Size screen{float(options.width), float(options.height)};
+    std::unique_ptr<uikit::Platform> platform;
+    if (options.window) {
+        try {
+            platform =
+                std::make_unique<uikit::SDLPlatform>(device, screen, "game", refreshesOf(options));
+        } catch (const lang::Exception& e) {
+            throw RunnerError(e.getMessage().format());
+        }
+    } else {
+        platform =
+            std::make_unique<uikit::HeadlessPlatform>(device, screen, 1.f, refreshesOf(options));
     }
-    ~HeadlessView() {
-        s_view = nullptr;
-        m_view.reset();
-        eagl::EAGLContext::setCurrentContext(nullptr);
-    }
-    HeadlessView(const HeadlessView&) = delete;
-    HeadlessView& operator=(const HeadlessView&) = delete;
+    if (script)
+        platform->setEventScript(std::move(*script));
+    if (!options.window || options.frameTimeGiven)
+        platform->useFixedFrameTime(std::llround(options.frameTime * 1e6));
+    return platform;
+}
 
-private:
-    lang::Ptr<eagl::EAGLContext> m_context;
-    eagl::HeadlessDrawable m_drawable;
-
-    /// Fails when the size is beyond what a renderbuffer and the viewport can take.
-    void checkSize(int width, int height) const {
-        const auto& gl = m_context->framebufferFunctions();
-        GLint renderbuffer = 0;
-        GLint viewport[2] = {0, 0};
-        gl.getIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-        gl.getIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-        const int maxWidth = std::min(renderbuffer, viewport[0]);
-        const int maxHeight = std::min(renderbuffer, viewport[1]);
-        if (width > maxWidth || height > maxHeight)
-            throw RunnerError("--size " + std::to_string(width) + "x" + std::to_string(height) +
-                              " is larger than this system's OpenGL ES limit of " +
-                              std::to_string(maxWidth) + "x" + std::to_string(maxHeight));
-    }
-    std::unique_ptr<eagl::ViewFramebuffer> m_view;
-};
-
-/// Runs the game from configure to the last frame, or to a stop signal, and shuts it
-/// down. Returns the frames that ran.
-int play(const Options& options) {
-    framework::App::Configuration configuration;
-    configuration.width = options.width;
-    configuration.height = options.height;
-    HeadlessShell shell;
-    framework::configure(configuration, shell);
-
-    const auto& allowed = configuration.autoOrientations;
-    auto orientation = static_cast<gr::Context::OrientationType>(configuration.orientation);
-    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), orientation) == allowed.end())
-        orientation = allowed.front();
-    const auto& renderers = configuration.renderer;
-    if (std::find(renderers.begin(), renderers.end(), gr::Context::PLATFORM_GLES2) ==
-        renderers.end())
-        throw RunnerError("the game asks for no renderer that this runner has");
-
-    HeadlessView view(options.width, options.height);
-    // The context takes the screen's portrait size and turns it for landscape.
-    const bool turned = gr::Context::swapsSides(orientation);
-    lang::Ptr<gr::Context> context = gr::gles2::GL_createContext(
-        turned ? options.height : options.width, turned ? options.width : options.height,
-        orientation, &presentView);
-    shell.setContext(context.ptr());
-    int frame = 0;
+/// Launches the game in the shell, runs the refreshes until the platform ends, a stop
+/// signal or a failure of the game, captures the last frame and terminates. Returns the
+/// refreshes that ran; a failure of the game is in failure.
+int play(const Options& options, std::optional<uikit::EventScript> script, std::string& failure) {
+    std::unique_ptr<uikit::Platform> platform = makePlatform(options, std::move(script));
+    framework::AppController controller;
+    controller.setFailureHandler([&](const std::string& message) { failure = message; });
+    uikit::Application application(*platform, controller);
+    int refreshes = 0;
     try {
-        shell.attach(framework::init(&shell, context.ptr()));
-        shell.startDriver();
-        for (; frame < options.frames && s_stopSignal == 0; ++frame)
-            shell.frame(options.frameTime);
-        shell.stopDriver();
-        if (!options.capture.empty())
-            context->capture(options.capture);
+        application.launch();
+        while (s_stopSignal == 0 && !controller.failed() && application.runRefresh())
+            ++refreshes;
+        if (!controller.failed() && !options.capture.empty())
+            controller.context()->capture(options.capture);
     } catch (...) {
-        shell.attach(nullptr);
-        framework::App::deleteApp();
+        application.terminate();
         throw;
     }
-    shell.attach(nullptr);
-    framework::App::deleteApp();
-    return frame;
+    application.terminate();
+    return refreshes;
 }
 
 } // namespace
@@ -245,6 +245,15 @@ std::string defaultBundle() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::filesystem::path folder = ec ? std::filesystem::path(".") : program.parent_path();
     return (folder / GAME_BUNDLE_FROM_PROGRAM).lexically_normal().string();
+}
+
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return true;
+    }
+    return false;
 }
 
 std::string defaultAppdata() {
@@ -264,15 +273,19 @@ std::string defaultAppdata() {
 
 std::string usage() {
     return "usage: game [--bundle DIR] [--appdata DIR] [--frames N] [--size WxH] "
-           "[--capture FILE] [--lua-memory MB] [--help]\n";
+           "[--capture FILE] [--window] [--events FILE] [--dt SECONDS] [--lua-memory MB] "
+           "[--help]\n";
 }
 
 std::string helpText() {
     const std::string appdata = defaultAppdata();
-    return "Runs the game on a bundle without a window: starts it, drives its frames at 60\n"
-           "a second of game time, and shuts it down as the application's own termination\n"
-           "does, writing its saved files. Ctrl-C or SIGTERM ends the frames early the same\n"
-           "way.\n\n" +
+    return "Runs the game on a bundle, in a desktop window or without one: launches it as\n"
+           "the device does, drives a frame at each screen refresh, and shuts it down as the\n"
+           "application's own termination does, writing its saved files. Without a window\n"
+           "each frame is 1/60 s of game time. Closing the window, Ctrl-C or SIGTERM ends\n"
+           "the frames early the same way. In the window the mouse is the first finger and\n"
+           "its button the left button, the keyboard gives the game's keys, losing the focus\n"
+           "pauses the game, and resizing the window turns and resizes the screen.\n\n" +
            usage() +
            "\n"
            "  --bundle DIR     the game's bundle (default: the one built beside this program,\n"
@@ -287,8 +300,16 @@ std::string helpText() {
            "  --frames N       frames to run, 1 to " +
            std::to_string(kMaxFrames) +
            " (default: 300)\n"
+           "                   without a window; in one, until it is closed; with --events,\n"
+           "                   as many as the script names\n"
            "  --size WxH       the screen in pixels, each side from 1 to the OpenGL ES\n"
            "                   limit (default: 1024x768)\n"
+           "  --window         run in a desktop window (default when a display is there\n"
+           "                   and --frames is not given)\n"
+           "  --events FILE    replay the touches, keys, activation changes and clock steps\n"
+           "                   of an event script, frame by frame (format below)\n"
+           "  --dt SECONDS     measure every frame as this long, 0.000001 to 1 (default:\n"
+           "                   1/60 without a window, the real time in one)\n"
            "  --capture FILE   write the last frame to FILE, a .png, .jpg or .raw (RGBA)\n"
            "                   image (default: none)\n"
            "  --lua-memory MB  the most memory the game's scripts may hold, 1 to " +
@@ -305,7 +326,21 @@ std::string helpText() {
            "when a check, the game or a save failed, 2 for a bad option, 128+N when signal N\n"
            "ended the frames.\n"
            "\n"
-           "Example: game --frames 600 --size 960x640 --capture last-frame.png\n";
+           "An event script has one statement a line; \"#\" starts a comment; positions are\n"
+           "points on the screen:\n"
+           "  frame N                  what follows happens before frame N (from 0)\n"
+           "  touch down|move|up|cancel FINGER X Y\n"
+           "  key down|up NAME         a key by its name in the game's key tables (SPACE, A)\n"
+           "  active yes|no            the application becomes active or resigns active\n"
+           "  clock MICROS             this frame's clock step instead of the frame time\n"
+           "  rotate D                 the device turns to orientation D (1 portrait, 3 and 4\n"
+           "                           landscape)\n"
+           "  screen W H               the screen's new size in points\n"
+           "  alert BUTTON             answers the alert on the screen\n"
+           "  quit                     ends the run after this frame\n"
+           "\n"
+           "Example: game --frames 600 --size 960x640 --capture last-frame.png\n"
+           "         game --window --events taps.txt --dt 0.016667\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -316,8 +351,13 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
             continue;
         }
+        if (option == "--window") {
+            options.window = true;
+            continue;
+        }
         if (option != "--bundle" && option != "--appdata" && option != "--frames" &&
-            option != "--size" && option != "--capture" && option != "--lua-memory")
+            option != "--size" && option != "--capture" && option != "--lua-memory" &&
+            option != "--events" && option != "--dt")
             badOption("unknown option \"" + option + "\"");
         if (i + 1 == args.size())
             badOption(option + " needs a value");
@@ -328,9 +368,17 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.bundle = value;
         else if (option == "--appdata")
             options.appdata = value;
-        else if (option == "--frames")
+        else if (option == "--frames") {
             options.frames = positiveNumber(option, value);
-        else if (option == "--lua-memory")
+            options.framesGiven = true;
+        } else if (option == "--events") {
+            if (value.empty())
+                badOption("--events needs a file name");
+            options.events = value;
+        } else if (option == "--dt") {
+            options.frameTime = frameTime(value);
+            options.frameTimeGiven = true;
+        } else if (option == "--lua-memory")
             options.luaMemory = positiveNumber(option, value, kMaxLuaMemory);
         else if (option == "--capture") {
             if (value.empty())
@@ -349,6 +397,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 int run(const Options& given) {
     Options options = given;
+    std::optional<uikit::EventScript> script;
     try {
         options.bundle = absolute(options.bundle.empty() ? defaultBundle() : options.bundle);
         if (options.appdata.empty())
@@ -359,12 +408,26 @@ int run(const Options& given) {
         options.appdata = absolute(options.appdata);
         if (!options.capture.empty())
             options.capture = absolute(options.capture);
-        say("running " + std::to_string(options.frames) + " frames at " +
+        options.window = options.window || (!options.framesGiven && displayAvailable());
+        const int refreshes = refreshesOf(options);
+        const std::string length = refreshes >= 0   ? std::to_string(refreshes) + " frames"
+                                   : options.window ? std::string("until the window is closed")
+                                                    : std::string("the event script's frames");
+        say("running " + length + (options.window ? " in a window" : "") + " at " +
             std::to_string(options.width) + "x" + std::to_string(options.height) + " on " +
             options.bundle + ", app data in " + options.appdata);
         checkBundle(options.bundle);
         if (!options.capture.empty())
             checkCapture(options.capture);
+        if (!options.events.empty()) {
+            options.events = absolute(options.events);
+            try {
+                script = uikit::EventScript::load(options.events);
+            } catch (const lang::Exception& e) {
+                throw RunnerError(e.getMessage().format());
+            }
+        }
+        checkScreenSize(options.width, options.height);
         prepareAppdata(options.appdata);
     } catch (const RunnerError& e) {
         say(e.what());
@@ -383,8 +446,13 @@ int run(const Options& given) {
         const StopSignals signals;
         const LuaMemoryLimit memoryLimit(options.luaMemory);
         try {
-            frames = play(options);
-            ran = true;
+            std::string failure;
+            frames = play(options, std::move(script), failure);
+            ran = failure.empty();
+            if (!ran) {
+                say("the game failed: " + failure);
+                code = 1;
+            }
         } catch (const RunnerError& e) {
             say(e.what());
             return 1;
@@ -408,9 +476,10 @@ int run(const Options& given) {
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.2f s", seconds);
     if (ran && s_stopSignal != 0) {
-        say("stopped by " + signalName(s_stopSignal) + " after " + std::to_string(frames) + " of " +
-            std::to_string(options.frames) + " frames (" + elapsed +
-            "); the game shut down as usual");
+        const int planned = refreshesOf(options);
+        say("stopped by " + signalName(s_stopSignal) + " after " + std::to_string(frames) +
+            (planned >= 0 ? " of " + std::to_string(planned) : std::string()) + " frames (" +
+            elapsed + "); the game shut down as usual");
         code = 128 + s_stopSignal;
     } else if (ran) {
         say("ran " + std::to_string(frames) + " frames in " + elapsed);

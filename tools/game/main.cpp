@@ -1,4 +1,4 @@
-// The headless runner: runs the game on a bundle without a screen and, if asked,
+// The runner: runs the game on a bundle in a window or without a screen and, if asked,
 // writes the last frame as an image.
 #include "GameRunner.h"
 

@@ -43,12 +43,6 @@ void updateScrFunc() {
         controller->present();
 }
 
-/// A failure in the game's frame ends the process at once: nothing more is saved or run.
-[[noreturn]] void endAfterGameFailure() {
-    std::fflush(stdout);
-    std::_Exit(EXIT_FAILURE);
-}
-
 } // namespace
 
 AppController::AppController() = default;
@@ -203,6 +197,8 @@ bool AppController::running() const {
 }
 
 void AppController::startUpdate() {
+    if (m_failed)
+        return;
     if (m_viewController)
         m_viewController->resetTouches();
     if (App::initialized()) {
@@ -239,7 +235,7 @@ void AppController::stopUpdate() {
         m_mainLoop->join();
         m_mainLoop.reset();
     }
-    if (App::initialized()) {
+    if (App::initialized() && !m_failed) {
         App::get().activate(false);
         App::get().activateAudio(false);
     }
@@ -273,14 +269,26 @@ void AppController::update() {
         try {
             m_app->update(dt, m_context.ptr(), kUpdateFlags);
         } catch (const lang::Exception& e) {
-            lang::Debug::printf("Exception from game: %s\n", e.getMessage().format().c_str());
-            endAfterGameFailure();
+            const std::string message = e.getMessage().format();
+            lang::Debug::printf("Exception from game: %s\n", message.c_str());
+            gameFailed(message);
         } catch (...) {
             lang::Debug::printf("Unknown exception from game!\n");
-            endAfterGameFailure();
+            gameFailed("unknown exception");
         }
     }
     m_insideUpdate = false;
+}
+
+void AppController::gameFailed(const std::string& message) {
+    if (!m_failureHandler) {
+        // Nothing more is saved or run.
+        std::fflush(stdout);
+        std::_Exit(EXIT_FAILURE);
+    }
+    m_failed = true;
+    stopUpdate();
+    m_failureHandler(message);
 }
 
 void AppController::present() {

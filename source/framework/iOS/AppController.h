@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace quartzcore {
 class DisplayLink;
@@ -86,6 +88,13 @@ public:
     /// Refreshes per frame for a configured frame rate.
     static int frameInterval(int framerate);
 
+    /// Called with the message once a failure of the game's frame is logged. Without a
+    /// handler the process ends at once with a failure status. With one, the game gets no
+    /// further calls but its deletion at termination.
+    using FailureHandler = std::function<void(const std::string& message)>;
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    bool failed() const { return m_failed; }
+
 private:
     std::unique_ptr<uikit::Window> m_window;
     std::unique_ptr<MyEAGLView> m_contentView;
@@ -101,7 +110,10 @@ private:
     App::Configuration m_config;
     bool m_allowUpdate = false;
     bool m_insideUpdate = false;
+    FailureHandler m_failureHandler;
+    bool m_failed = false;
 
+    void gameFailed(const std::string& message);
     /// What the end of the application frees, in order.
     void dealloc();
 };
