@@ -149,15 +149,18 @@ TEST_F(AppControllerTest, FrameTimesAreTheClockStepsClampedToATenthOfASecond) {
                      "frame 2\nclock -100\n"
                      "frame 3\nclock 0\n"
                      "frame 4\nclock 100000\n"
-                     "frame 5\n";
+                     "frame 5\n"
+                     "frame 6\nclock 50000\n"
+                     "frame 7\nclock 5000000\n";
     options.refreshes = -1;
     launch(options);
-    EXPECT_EQ(runAll(), 6);
-    const std::vector<float> expected = {0.005f, 0.1f, 0.f, 0.f, 0.1f, 16667e-6f};
+    EXPECT_EQ(runAll(), 8);
+    const std::vector<float> expected = {0.005f, 0.1f, 0.f, 0.f, 0.1f, 16667e-6f, 0.05f, 0.1f};
     ASSERT_EQ(app().frameTimes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_FLOAT_EQ(app().frameTimes[i], expected[i]) << "frame " << i;
-    EXPECT_NEAR(m_controller->context()->time(), 0.005f + 0.1f + 0.1f + 0.016667f, 1e-5f);
+    EXPECT_NEAR(m_controller->context()->time(), 0.005f + 0.1f + 0.1f + 0.016667f + 0.05f + 0.1f,
+                1e-5f);
 }
 
 TEST_F(AppControllerTest, TheFirstFrameAfterBecomingActiveMeasuresFromTheActivation) {
@@ -195,14 +198,21 @@ struct ActivationCase {
 
 TEST_F(AppControllerTest, TheDriverFollowsActivationAndTheGamesOwnStops) {
     const ActivationCase kCases[] = {
-        {"", true, ""},       {"r", false, "-"},    {"rb", true, "-+"}, {"s", false, "-"},
+        {"", true, ""},
+        {"r", false, "-"},
+        {"rb", true, "-+"},
+        {"s", false, "-"},
         {"srb", false, "-"}, // the game's stop outlasts the application's return
-        {"srbg", true, "-+"}, {"rg", false, "-"}, // a start while inactive only clears the game's
-                                                  // stop
-        {"rgb", true, "-+"},  {"srgb", true, "-+"}, {"g", true, "+"}, // a start while running
-                                                                      // activates again
+        {"srbg", true, "-+"},
+        {"rg", false, "-"}, // a start while inactive only clears the game's
+                            // stop
+        {"rgb", true, "-+"},
+        {"srgb", true, "-+"},
+        {"g", true, "+"},    // a start while running
+                             // activates again
         {"ss", false, "--"}, // a stop while stopped deactivates again
-        {"sr", false, "-"},   {"rs", false, "--"},
+        {"sr", false, "-"},
+        {"rs", false, "--"},
     };
     for (const ActivationCase& c : kCases) {
         SCOPED_TRACE(c.steps);
@@ -382,6 +392,31 @@ TEST(MyEAGLViewControllerTest, WithoutAnAllowedListOnlyTheLandscapesRotate) {
     const bool expected[] = {false, false, false, true, true, false};
     for (int o = 0; o <= 5; ++o)
         EXPECT_EQ(controller.shouldAutorotateToInterfaceOrientation(o), expected[o]) << o;
+}
+
+TEST_F(AppControllerTest, TheOSInterfaceAnswersAsTheDeviceDoes) {
+    launch();
+    app().take();
+    framework::IOSOSInterface& os = *m_controller->os();
+    EXPECT_EQ(os.getDefaultDataPath(), "");
+    EXPECT_FALSE(os.isSilentProfile());
+    EXPECT_TRUE(os.isFullscreen());
+    EXPECT_TRUE(os.captureMouse(true));
+    EXPECT_FALSE(os.isMouseCaptured());
+    EXPECT_FALSE(os.setMousePosition(3, 4));
+    os.loadShaders("2d", true);
+    os.setCursor("arrow");
+    os.setFullscreen(false);
+    EXPECT_TRUE(os.isFullscreen());
+    EXPECT_TRUE(app().take().empty());
+    os.allowSleep(false);
+    EXPECT_TRUE(m_application->idleTimerDisabled());
+    os.allowSleep(true);
+    EXPECT_FALSE(m_application->idleTimerDisabled());
+    os.setResolution(480, 320); // a portrait size, turned for the landscape context
+    EXPECT_EQ(m_controller->context()->width(), 320);
+    EXPECT_EQ(m_controller->context()->height(), 480);
+    EXPECT_EQ(app().take(), (Calls{"resolutionChanged"}));
 }
 
 TEST_F(AppControllerTest, OpeningAnAddressLaunchesFirstWhenNeeded) {

@@ -493,6 +493,43 @@ TEST_F(GameRunnerTest, TheLastFrameIsCapturedAsAPNGOfTheContextSize) {
     }
 }
 
+TEST_F(GameRunnerTest, AnEventScriptDrivesTheRunAndItsFrameTimes) {
+    writeTracingGame("function update(dt)\n"
+                     "  settings.times = (settings.times or '') .. _G.string.format('%.3f ', dt)\n"
+                     "  settings.touched = (settings.touched or '') .. touchcount\n"
+                     "end\n");
+    const std::string events = m_dir / "events.txt";
+    iotest::writeFile(events, "touch down 1 10 10\nframe 1\nclock 50000\ntouch up 1 10 10\n"
+                              "frame 3\nactive no\n");
+    Options options;
+    options.events = events;
+    options.frameTime = 0.02;
+    options.frameTimeGiven = true;
+    ASSERT_EQ(run(options), 0) << m_said;
+    // The run lasts as long as the script; the inactive frame 3 runs no update.
+    EXPECT_NE(m_said.find("game: ran 4 frames"), std::string::npos) << m_said;
+    EXPECT_EQ(savedSettings().getString("times"), "0.020 0.050 0.020 ");
+    EXPECT_EQ(savedSettings().getString("touched"), "100");
+}
+
+TEST_F(GameRunnerTest, ABadEventScriptIsNamedWithItsLineBeforeTheGameStarts) {
+    writeTracingGame();
+    const std::string events = m_dir / "events.txt";
+    iotest::writeFile(events, "frame 1\ntouch down 1 10\n");
+    Options options;
+    options.events = events;
+    EXPECT_EQ(run(options), 1);
+    EXPECT_NE(m_said.find("game: " + events + ":2: expected \"touch down|move|up|cancel"),
+              std::string::npos)
+        << m_said;
+    EXPECT_TRUE(savedFiles().empty());
+    options.events = m_dir / "missing.txt";
+    EXPECT_EQ(run(options), 1);
+    EXPECT_NE(m_said.find("game: Cannot read the event file " + options.events + ": "),
+              std::string::npos)
+        << m_said;
+}
+
 TEST(GameRunnerOptions, AreReadFromTheCommandLine) {
     const Options options =
         gamerunner::parseOptions({"--bundle", "b", "--appdata", "a", "--frames", "7", "--size",
@@ -513,6 +550,18 @@ TEST(GameRunnerOptions, AreReadFromTheCommandLine) {
     EXPECT_TRUE(defaults.bundle.empty());
     EXPECT_TRUE(defaults.appdata.empty());
     EXPECT_FALSE(defaults.help);
+
+    EXPECT_FALSE(defaults.framesGiven);
+    EXPECT_FALSE(defaults.window);
+    EXPECT_TRUE(defaults.events.empty());
+    EXPECT_FALSE(defaults.frameTimeGiven);
+    EXPECT_TRUE(options.framesGiven);
+    const Options shell =
+        gamerunner::parseOptions({"--window", "--events", "taps.txt", "--dt", "0.005"});
+    EXPECT_TRUE(shell.window);
+    EXPECT_EQ(shell.events, "taps.txt");
+    EXPECT_TRUE(shell.frameTimeGiven);
+    EXPECT_DOUBLE_EQ(shell.frameTime, 0.005);
 
     EXPECT_TRUE(gamerunner::parseOptions({"--help"}).help);
     EXPECT_TRUE(gamerunner::parseOptions({"--frames", "3", "-h"}).help);
@@ -551,12 +600,28 @@ TEST(GameRunnerOptions, BadOptionsAreRefusedByName) {
         std::vector<std::string> args;
         const char* named;
     } kCases[] = {
-        {{"--speed", "2"}, "--speed"},         {{"--frames"}, "--frames"},
-        {{"--frames", "0"}, "--frames"},       {{"--frames", "ten"}, "--frames"},
-        {{"--size", "960"}, "--size"},         {{"--size", "960x"}, "--size"},
-        {{"--size", "x640"}, "--size"},        {{"--size", "-960x640"}, "--size"},
-        {{"--frames", "1000001"}, "--frames"}, {{"--capture", ""}, "--capture"},
-        {{"--bundle", ""}, "--bundle"},        {{"--appdata", ""}, "--appdata"},
+        {{"--speed", "2"}, "--speed"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--size", "960"}, "--size"},
+        {{"--size", "960x"}, "--size"},
+        {{"--size", "x640"}, "--size"},
+        {{"--size", "-960x640"}, "--size"},
+        {{"--frames", "1000001"}, "--frames"},
+        {{"--capture", ""}, "--capture"},
+        {{"--bundle", ""}, "--bundle"},
+        {{"--appdata", ""}, "--appdata"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--size", "960x640x2"}, "--size"},
+        {{"--events"}, "--events"},
+        {{"--events", ""}, "--events"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "-0.01"}, "--dt"},
+        {{"--dt", "fast"}, "--dt"},
+        {{"--dt", "2"}, "--dt"},
+        {{"--dt", "nan"}, "--dt"},
+        {{"--window", "--dt"}, "--dt"},
     };
     for (const auto& c : kCases) {
         try {
