@@ -218,6 +218,12 @@ float SDLPlatform::screenScale() const {
     return width > 0 && pixels > 0 ? float(pixels) / float(width) : 1.f;
 }
 
+Point SDLPlatform::windowOrigin() const {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(static_cast<SDL_Window*>(m_window), &x, &y);
+    return Point{float(x), float(y)};
+}
+
 void SDLPlatform::showWindow(Window&) {
     SDL_ShowWindow(static_cast<SDL_Window*>(m_window));
 }

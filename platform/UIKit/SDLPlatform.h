@@ -31,6 +31,11 @@ public:
                    const std::vector<std::string>& buttons) override;
     void setIdleTimerDisabled(bool disabled) override;
 
+    /// Where the window's top-left corner is on the desktop, in its pixels.
+    Point windowOrigin() const;
+    /// The SDL_Window, for tests that act on it as a user would.
+    void* sdlWindow() const { return m_window; }
+
     /// The game's key name for an SDL key code; empty for keys the game has no name for.
     static std::string keyName(int32_t keycode);
 

@@ -1,11 +1,15 @@
 // The game program as a user runs it: its help, its refusals and its default folders.
 #include "Program.h"
+#include "gr/SurfaceFormat.h"
+#include "img/ImageReader.h"
+#include "io/std/FileInputStream.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +143,72 @@ TEST_F(GameProgramTest, AnAppdataFolderThatCannotBeWrittenFailsBeforeTheGameRuns
               std::string::npos)
         << said;
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The game in a window on its own X server until SIGTERM ends it: a screenshot taken while
+// it runs shows the frame that it captures at its end.
+TEST_F(GameProgramTest, InAWindowTheScreenShowsTheGamesFrame) {
+    fs::create_directories(cwd());
+    const std::string script =
+        "\"$1\" --window --size 320x240 --dt 0.016667 --appdata saves --capture frame.png &\n"
+        "game=$!\n"
+        "i=0\n"
+        "while [ $i -lt 200 ]; do\n"
+        "  i=$((i + 1)); sleep 0.05\n"
+        "  xwd -root -silent > screen.xwd || continue\n"
+        "  # The window sits in the middle of the 640 x 480 screen.\n"
+        "  pixel=$(convert screen.xwd -format '%[fx:int(255*p{320,240}.r)],"
+        "%[fx:int(255*p{320,240}.g)],%[fx:int(255*p{320,240}.b)]' info:)\n"
+        "  [ \"$pixel\" = 255,255,255 ] && break\n"
+        "done\n"
+        "convert screen.xwd screen.png\n"
+        "kill -TERM $game\n"
+        "wait $game\n";
+    program::Options options;
+    options.directory = cwd();
+    options.output = m_dir / "stdout";
+    options.error = m_dir / "stderr";
+    options.environment = {"HOME=" + (m_dir / "home")};
+    const int status = program::run(
+        {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c", script, "sh", GAME_PROGRAM},
+        options);
+    const std::string said = iotest::readFile(m_dir / "stderr");
+    // SIGTERM ended the frames; the game shut down and saved as usual.
+    EXPECT_EQ(status, 128 + 15) << said;
+    EXPECT_NE(said.find("game: running until the window is closed in a window at 320x240"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("game: stopped by SIGTERM after "), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(cwd() + "/saves/settings.lua"));
+
+    const auto read = [](const std::string& path, int& width, int& height) {
+        lang::Ptr<io::InputStream> in = new io::FileInputStream(path);
+        img::ImageReader png(in, io::FileFormat::PNG);
+        width = png.surfaceWidth();
+        height = png.surfaceHeight();
+        std::vector<uint32_t> pixels(std::size_t(width) * std::size_t(height));
+        png.readSurface(pixels.data(), width * 4, width, height,
+                        gr::SurfaceFormat(gr::SurfaceFormat::SURFACE_A8B8G8R8), nullptr,
+                        gr::SurfaceFormat());
+        return pixels;
+    };
+    int frameWidth = 0, frameHeight = 0, screenWidth = 0, screenHeight = 0;
+    const std::vector<uint32_t> frame = read(cwd() + "/frame.png", frameWidth, frameHeight);
+    const std::vector<uint32_t> screen = read(cwd() + "/screen.png", screenWidth, screenHeight);
+    ASSERT_EQ(frameWidth, 320);
+    ASSERT_EQ(frameHeight, 240);
+    ASSERT_EQ(screenWidth, 640);
+    ASSERT_EQ(screenHeight, 480);
+    // The window is centred; around it the screen is the server's black.
+    int differing = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t shown = screen[std::size_t(y + 120) * 640 + std::size_t(x + 160)];
+            differing += (shown | 0xFF000000u) != frame[std::size_t(y) * 320 + std::size_t(x)];
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(screen[std::size_t(10) * 640 + 10] | 0xFF000000u, 0xFF000000u);
 }
 
 } // namespace
