@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the game headless on the sample bundle built
-# beside the program, with its saved files in the default app-data folder
-# ($XDG_DATA_HOME/cascade, else ~/.local/share/cascade). Arguments are passed on to the
+# Installs what is needed, builds, and runs the game on the sample bundle built beside the
+# program, in a window when a display is there (headless with --frames or without one),
+# with its saved files in the default app-data folder ($XDG_DATA_HOME/cascade, else
+# ~/.local/share/cascade). Arguments are passed on to the
 # program (see --help); paths in them are taken from the folder this is run in.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
