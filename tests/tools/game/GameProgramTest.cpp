@@ -163,18 +163,21 @@ TEST_F(GameProgramTest, InAWindowTheScreenShowsTheGamesFrame) {
         "done\n"
         "convert screen.xwd screen.png\n"
         "kill -TERM $game\n"
-        "wait $game\n";
+        "wait $game\n"
+        "echo $? > status\n";
     program::Options options;
     options.directory = cwd();
     options.output = m_dir / "stdout";
     options.error = m_dir / "stderr";
     options.environment = {"HOME=" + (m_dir / "home")};
-    const int status = program::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c", script, "sh", GAME_PROGRAM},
-        options);
+    // The game's own status goes to a file: xvfb-run answers for itself when its clean-up
+    // fails.
+    program::run({"xvfb-run", "-a", "-n", "81", "-s", "-screen 0 640x480x24", "sh", "-c", script,
+                  "sh", GAME_PROGRAM},
+                 options);
     const std::string said = iotest::readFile(m_dir / "stderr");
     // SIGTERM ended the frames; the game shut down and saved as usual.
-    EXPECT_EQ(status, 128 + 15) << said;
+    EXPECT_EQ(iotest::readFile(cwd() + "/status"), "143\n") << said;
     EXPECT_NE(said.find("game: running until the window is closed in a window at 320x240"),
               std::string::npos)
         << said;
