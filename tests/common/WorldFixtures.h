@@ -13,6 +13,7 @@
 #include "tests/support/RecordingContext.h"
 #include "tests/support/RecordingOSInterface.h"
 #include "world/RenderObjectData.h"
+#include "world/SpriteLookup.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_circle_shape.h>
@@ -22,9 +23,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace worldtest {
+
+/// Sprites that are names only: a sprite is the address of its entry here, which the
+/// world never looks into.
+class NamedSprites : public SpriteLookup {
+public:
+    /// Sheet sprites by name, with their sheet key.
+    std::map<std::string, uintptr_t> sprites;
+    /// Composite sprites by name, with the name of their first part's sprite.
+    std::map<std::string, std::string> composites;
+
+    game::Sprite* sprite(const std::string& name) {
+        auto it = sprites.find(name);
+        return it == sprites.end() ? nullptr : reinterpret_cast<game::Sprite*>(&it->second);
+    }
+    game::CompoSprite* findCompoSprite(const std::string& name) override {
+        auto it = composites.find(name);
+        return it == composites.end() ? nullptr : reinterpret_cast<game::CompoSprite*>(&it->second);
+    }
+    game::Sprite* getSprite(const std::string& name) override { return sprite(name); }
+    game::Sprite* findSheetSprite(const std::string& name) override { return sprite(name); }
+    uintptr_t sheetKey(const game::Sprite* s) override {
+        return s ? *reinterpret_cast<const uintptr_t*>(s) : 0;
+    }
+    game::Sprite* firstPartSprite(const game::CompoSprite* compo) override {
+        return sprite(*reinterpret_cast<const std::string*>(compo));
+    }
+    gr::Image* sheetImage(const std::string&) override { return nullptr; }
+};
 
 class PlainApp : public framework::App {
 public:
@@ -108,6 +141,28 @@ protected:
 
     lua::LuaTable worldEntry(const std::string& name) {
         return m_host->getTable("objects").getTable("world").getTable(name);
+    }
+
+    /// The object of the name, which must exist.
+    GameLua::RenderObjectData& record(const std::string& name) {
+        return *m_host->renderObjects().at(name);
+    }
+    b2Body& body(const std::string& name) { return *record(name).body; }
+    int fixtureCount(const std::string& name) {
+        int n = 0;
+        for (const b2Fixture* f = body(name).GetFixtureList(); f; f = f->GetNext())
+            ++n;
+        return n;
+    }
+    /// The draw keys and sheet keys under which the name is listed.
+    std::vector<std::pair<int, uintptr_t>> batchesOf(const std::string& name) {
+        std::vector<std::pair<int, uintptr_t>> found;
+        for (const auto& [drawKey, lists] : m_host->drawBatches().keys())
+            for (const auto& [sheet, names] : lists)
+                for (const std::string& entry : names)
+                    if (entry == name)
+                        found.emplace_back(drawKey, sheet);
+        return found;
     }
 
 private:

@@ -247,6 +247,20 @@ public:
                          float restitution, bool collisionEnabled, bool isProjectile, float zOrder);
     void clearVertices();
     void addVertex(float x, float y);
+    /// Raw: makes one body of the description table at the top of the stack, child by
+    /// child (world/GameLuaCompounds.cpp).
+    int createCompoundBodyFromTable(lua::LuaState* lua);
+    // Registered for the scripts; they change nothing.
+    void clearShapesArray();
+    void addBoxToCompoundList(const std::string& name, float x, float y, float angle, float width,
+                              float height);
+    void addPolygonToCompoundList(const std::string& name, float x, float y, float, float, float);
+    void addLineToCompoundList(const std::string& name, float x, float y, float, float, float);
+    void addCircleToCompoundList(const std::string& name, float x, float y, float, float);
+    void setCompoundShapeLinearDamping(const std::string& name, float);
+    void setCompoundShapeParameter(const std::string& name, float, float);
+    void finalizeCompoundObject(const std::string& name, float, float, float, float, float, float,
+                                bool, bool, float);
     void applyImpulse(const std::string& name, float ix, float iy, float px, float py);
     void applyForceNative(const std::string& name, float fx, float fy, float px, float py);
     void setVelocity(const std::string& name, float vx, float vy);
@@ -479,6 +493,13 @@ private:
     /// name, else the plain sprite found by lookup. Returns the sheet key of the result.
     DrawBatches::SheetKey assignSprite(RenderObjectData& record, const std::string& sprite,
                                        game::Sprite* (SpriteLookup::*lookup)(const std::string&));
+
+    // Building compound bodies (world/GameLuaCompounds.cpp).
+    /// Reads and checks the whole description, every child included, then makes the
+    /// object: one body with the fixtures of all children, its record with the
+    /// children's sprites, offsets and angles, world[name] and its draw-batch entry. A
+    /// failed check raises a script error and leaves nothing behind.
+    void createCompoundBody(const lua::LuaTable& description);
 
     // Parts of the frame step.
     void startAudioIfEnabled();

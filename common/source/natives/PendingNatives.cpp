@@ -42,16 +42,6 @@ constexpr const char* kPendingNatives[] = {
     "loadPreviousLevel",
     "saveLevel",
     "saveLevelForReload",
-    // Physics objects
-    "clearShapesArray",
-    "addBoxToCompoundList",
-    "addPolygonToCompoundList",
-    "addLineToCompoundList",
-    "addCircleToCompoundList",
-    "setCompoundShapeLinearDamping",
-    "setCompoundShapeParameter",
-    "finalizeCompoundObject",
-    "createCompoundBodyFromTable",
     // Joints
     "createJoint",
     "createJoints",

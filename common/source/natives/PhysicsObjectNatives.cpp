@@ -34,6 +34,15 @@ constexpr HostNative kPhysicsObjectNatives[] = {
     typedNative<static_cast<ShapeNative>(&GameLua::createLineShape)>("createLineShape"),
     typedNative<&GameLua::clearVertices>("clearVertices"),
     typedNative<&GameLua::addVertex>("addVertex"),
+    rawNative<&GameLua::createCompoundBodyFromTable>("createCompoundBodyFromTable"),
+    typedNative<&GameLua::clearShapesArray>("clearShapesArray"),
+    typedNative<&GameLua::addBoxToCompoundList>("addBoxToCompoundList"),
+    typedNative<&GameLua::addPolygonToCompoundList>("addPolygonToCompoundList"),
+    typedNative<&GameLua::addLineToCompoundList>("addLineToCompoundList"),
+    typedNative<&GameLua::addCircleToCompoundList>("addCircleToCompoundList"),
+    typedNative<&GameLua::setCompoundShapeLinearDamping>("setCompoundShapeLinearDamping"),
+    typedNative<&GameLua::setCompoundShapeParameter>("setCompoundShapeParameter"),
+    typedNative<&GameLua::finalizeCompoundObject>("finalizeCompoundObject"),
     typedNative<&GameLua::applyImpulse>("applyImpulse"),
     typedNative<&GameLua::applyForceNative>("applyForceNative"),
     typedNative<&GameLua::setPosition>("setPosition"),
@@ -172,6 +181,23 @@ void GameLua::clearVertices() {
 void GameLua::addVertex(float x, float y) {
     m_vertices.emplace_back(x, y);
 }
+
+// Compound bodies.
+
+int GameLua::createCompoundBodyFromTable(lua::LuaState* lua) {
+    createCompoundBody(lua->toTable(lua->top() > 0 ? lua->top() : 1));
+    return 0;
+}
+
+void GameLua::clearShapesArray() {}
+void GameLua::addBoxToCompoundList(const std::string&, float, float, float, float, float) {}
+void GameLua::addPolygonToCompoundList(const std::string&, float, float, float, float, float) {}
+void GameLua::addLineToCompoundList(const std::string&, float, float, float, float, float) {}
+void GameLua::addCircleToCompoundList(const std::string&, float, float, float, float) {}
+void GameLua::setCompoundShapeLinearDamping(const std::string&, float) {}
+void GameLua::setCompoundShapeParameter(const std::string&, float, float) {}
+void GameLua::finalizeCompoundObject(const std::string&, float, float, float, float, float, float,
+                                     bool, bool, float) {}
 
 // Motion and forces.
 

@@ -23,6 +23,22 @@ inline uintptr_t userDataOf(GameLua::RenderObjectData* record) {
     return reinterpret_cast<uintptr_t>(record);
 }
 
+/// The definition every fixture of an object starts from: the material, not a sensor,
+/// collision category 1, mask 0xFFFF, group 0, and the record as user data; no shape.
+inline b2FixtureDef objectFixtureDef(float density, float friction, float restitution,
+                                     GameLua::RenderObjectData* record) {
+    b2FixtureDef def;
+    def.density = density;
+    def.friction = friction;
+    def.restitution = restitution;
+    def.isSensor = false;
+    def.filter.categoryBits = 1;
+    def.filter.maskBits = 0xFFFF;
+    def.filter.groupIndex = 0;
+    def.userData.pointer = userDataOf(record);
+    return def;
+}
+
 /// Sets or clears fixed rotation and recomputes the mass data, keeping the body's
 /// angular velocity (Box2D's own call zeroes it).
 inline void setFixedRotationKeepingSpin(b2Body& body, bool fixed) {

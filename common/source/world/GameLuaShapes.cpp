@@ -61,15 +61,8 @@ b2Body* createBodyAt(b2World& world, float x, float y, bool isStatic) {
 
 void addFixture(b2Body& body, const b2Shape& shape, float density, float friction,
                 float restitution, GameLua::RenderObjectData* record) {
-    b2FixtureDef def;
+    b2FixtureDef def = objectFixtureDef(density, friction, restitution, record);
     def.shape = &shape;
-    def.density = density;
-    def.friction = friction;
-    def.restitution = restitution;
-    def.filter.categoryBits = 1;
-    def.filter.maskBits = 0xFFFF;
-    def.filter.groupIndex = 0;
-    def.userData.pointer = userDataOf(record);
     body.CreateFixture(&def);
 }
 

@@ -250,6 +250,15 @@ static_assert(std::size(kNativeNames) == 217);
 
 // The natives that are built; every other one is a placeholder.
 const std::set<std::string> kBuiltNatives = {
+    "createCompoundBodyFromTable",
+    "clearShapesArray",
+    "addBoxToCompoundList",
+    "addPolygonToCompoundList",
+    "addLineToCompoundList",
+    "addCircleToCompoundList",
+    "setCompoundShapeLinearDamping",
+    "setCompoundShapeParameter",
+    "finalizeCompoundObject",
     "requestExit",
     "captureMouse",
     "isMouseCaptured",
