@@ -60,6 +60,14 @@ bool RunLoop::performAndWait(const void* target, std::function<void()> call,
     return perform->ran;
 }
 
+void RunLoop::perform(const void* target, std::function<void()> call) {
+    auto perform = std::make_shared<Perform>();
+    perform->target = target;
+    perform->call = std::move(call);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_performs.push_back(std::move(perform));
+}
+
 void RunLoop::cancelPerforms(const void* target) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -38,6 +38,9 @@ public:
     /// when cancelled is already set.
     bool performAndWait(const void* target, std::function<void()> call,
                         const std::atomic<bool>& cancelled);
+    /// On the loop's thread or any other: queues the call to run at the loop's next
+    /// runPerforms, on behalf of target, and returns at once.
+    void perform(const void* target, std::function<void()> call);
     /// Drops the queued calls made on behalf of target and wakes every waiting thread, so
     /// that those whose cancelled flag is set give up.
     void cancelPerforms(const void* target);

@@ -3,13 +3,17 @@
 #include "lang/Object.h"
 #include "lang/Ptr.h"
 
+#include <string>
+#include <vector>
+
 namespace pf {
 
 class CommerceImpl;
+class CommerceItem;
 class CommerceListener;
 
-/// Client of the platform's in-app store. Results reach a CommerceListener later,
-/// on the main thread.
+/// Client of the platform's in-app store. Every result reaches the listener later, on
+/// the main thread, from checkForCallback, and never inside the call that asked for it.
 class Commerce : public lang::Object {
 public:
     enum CommerceError {
@@ -27,8 +31,20 @@ public:
     Commerce(unsigned count, const char* const* productIds, CommerceListener* listener);
     ~Commerce() override;
 
-    /// Per-frame poll; results are pushed to the listener, so there is nothing to do.
+    /// Whether the device allows payments, asked anew each time.
+    bool isEnabled() const;
+    /// Per frame: hands the results that arrived, in order, while the current listener
+    /// takes them.
     void checkForCallback();
+    /// Starts a purchase; false when it was refused at once (the result still arrives
+    /// later, with an alert shown).
+    bool buyItemId(const std::string& itemId, CommerceListener* listener);
+    /// Starts a restore of all earlier purchases; true.
+    bool restoreItems(CommerceListener* listener);
+    /// Asks the store for all the products; true.
+    bool listAvailableItems(CommerceListener* listener);
+    /// The products as of the last product list.
+    const std::vector<lang::Ptr<CommerceItem>>& getItems() const;
 
 private:
     lang::Ptr<CommerceImpl> m_impl;

@@ -19,6 +19,9 @@ public:
                                  Commerce::CommerceError error) = 0;
     virtual void initFinished(PaymentProviderStatus status) = 0;
     virtual void getPurchaseHistoryFinished(const std::string& history) = 0;
+    /// Whether a result handed now reaches its receiver. Results wait, their
+    /// transactions unfinished, while it answers false.
+    virtual bool acceptsResults() const { return true; }
 
 protected:
     CommerceListener() = default;

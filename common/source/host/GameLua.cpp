@@ -56,6 +56,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerCameraNatives(*this);
     registerPlatformNatives(*this);
     registerAnalyticsNatives(*this);
+    registerStoreNatives(*this);
     registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();

@@ -357,12 +357,24 @@ public:
     /// Waits until every worker has handed its result over.
     void waitForWorkers();
 
+    // Store natives (natives/StoreNatives.cpp).
+    void iapBuyItem(const std::string& itemId, const std::string& callback);
+    void iapInitItemPurchase(const std::string& callback);
+    void iapRestoreItems(const std::string& callback);
+    int iapGetItemCount();
+    /// The item's table; an empty one for an index outside the list.
+    lua::LuaTable iapGetItemAt(int index);
+    void iapSetItemDescription(int index, const std::string& text);
+    bool iapIsAllowed();
+
     // Platform observers.
     void videoPlayEnded() override;
     void paymentFinished(const std::string& itemId, PaymentStatus status,
                          pf::Commerce::CommerceError error) override;
     void initFinished(PaymentProviderStatus status) override;
     void getPurchaseHistoryFinished(const std::string& history) override;
+    /// Store results wait until the script has named the function that takes them.
+    bool acceptsResults() const override;
     void notificationReceived(const std::string& eventName) override;
 
     // Physics world listener.

@@ -21,6 +21,7 @@ void registerThemeNatives(GameLua& host);
 void registerCameraNatives(GameLua& host);
 void registerPlatformNatives(GameLua& host);
 void registerAnalyticsNatives(GameLua& host);
+void registerStoreNatives(GameLua& host);
 void registerOnlineNatives(GameLua& host);
 /// The placeholders of the natives not built yet.
 void registerPendingNatives(GameLua& host);

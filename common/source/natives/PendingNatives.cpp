@@ -121,13 +121,6 @@ constexpr const char* kPendingNatives[] = {
     "setStartingCameraValue",
     "setCameraLimits",
     // Platform services
-    "iapBuyItem",
-    "iapInitItemPurchase",
-    "iapGetItemCount",
-    "iapGetItemAt",
-    "iapSetItemDescription",
-    "iapRestoreItems",
-    "iapIsAllowed",
     "addNotificationAfter",
     "removeNotification",
     "removeAllNotifications",

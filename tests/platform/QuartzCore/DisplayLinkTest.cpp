@@ -121,4 +121,24 @@ TEST(RunLoopPerformTest, CancellingDropsTheQueuedCallAndFreesTheWaitingThread) {
     EXPECT_FALSE(ran);
 }
 
+TEST(DisplayLinkTest, QueuedCallsRunAtTheNextPerformsInOrderUnlessCancelled) {
+    RunLoop loop;
+    std::vector<int> order;
+    const int kept = 0;
+    const int dropped = 0;
+    loop.perform(&kept, [&] {
+        order.push_back(1);
+        // Queued while the loop runs: the next round takes it.
+        loop.perform(&kept, [&] { order.push_back(3); });
+    });
+    loop.perform(&dropped, [&] { order.push_back(9); });
+    loop.perform(&kept, [&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    loop.cancelPerforms(&dropped);
+    loop.runPerforms();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    loop.runPerforms();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 } // namespace
