@@ -58,7 +58,14 @@ function(project_add_test name)
         DISCOVERY_TIMEOUT 60)
     # The environment and labels are set once the tests are known: a list-valued
     # property does not survive being handed through gtest_discover_tests.
-    set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENV})
+    # Temporary files go to a short folder of the build's own, so builds testing side by
+    # side never share a fixture folder.
+    string(MD5 build_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${build_hash}" 0 8 build_hash)
+    set(test_tmp "/tmp/t${build_hash}")
+    file(MAKE_DIRECTORY "${test_tmp}")
+    set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} TEST_TMPDIR=${test_tmp}
+            TMPDIR=${test_tmp} ${ARG_ENV})
     set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     string(CONCAT props
         "if(${name}_TESTS)\n"

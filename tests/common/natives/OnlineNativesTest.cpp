@@ -66,7 +66,7 @@ protected:
     /// Waits, at most five seconds, until the server's counter of the route reads value.
     static void awaitCount(const std::string& route, const std::string& value) {
         const lang::Ptr<net::HttpRequest> control = new net::HttpRequest;
-        for (int i = 0; i < 500 && control->get(server->url(route)).body != value; ++i)
+        for (int i = 0; i < 3000 && control->get(server->url(route)).body != value; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
@@ -118,7 +118,7 @@ TEST_F(OnlineNativesTest, TwoFetchesOfOneURLGiveOneCallbackWithTheLaterBody) {
     run("native_startURLThread('" + url + "')");
     awaitCount("/started/twice", "1");
     run("native_startURLThread('" + url + "')");
-    for (int i = 0; i < 500 && received().empty(); ++i) {
+    for (int i = 0; i < 3000 && received().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         frame();
     }

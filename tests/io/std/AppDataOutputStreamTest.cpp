@@ -195,7 +195,8 @@ TEST_F(AppDataOutputStreamTest, OpenFailureThrowsAndCommitsNothing) {
     }
     EXPECT_EQ(readFile(saved()), kOld);
 
-    const std::string longName = "levels/" + std::string(200, 'l') + ".lua";
+    const std::string longName =
+        "levels/" + std::string(240 - documents().size() - 12, 'l') + ".lua";
     try {
         io::AppDataOutputStream out(longName);
         FAIL() << "opened";

@@ -99,7 +99,9 @@ TEST_F(BundleInputStreamTest, MissingFilesAndFoldersFailToOpen) {
     EXPECT_EQ(openFailure("scripts"), "Failed to open " + bundle() + "/scripts with errno 21");
     EXPECT_EQ(openFailure(""), "Failed to open " + bundle() + "/ with errno 21");
 
-    const std::string longName = "levels/" + std::string(200, 'l') + ".lua";
+    // Long enough for the message to shorten it, short enough to fit a path of 240 characters
+    // whatever the temporary folder's length.
+    const std::string longName = "levels/" + std::string(240 - bundle().size() - 12, 'l') + ".lua";
     const std::string full = bundle() + "/" + longName;
     EXPECT_EQ(openFailure(longName),
               "Failed to open ... " + full.substr(full.size() - 124) + " with errno 2");
