@@ -15,6 +15,7 @@
 #include "lang/Numeric.h"
 #include "lang/Thread.h"
 #include "lang/throwError.h"
+#include "platform/AudioSession/AudioSession.h"
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/MediaClock.h"
 #include "platform/QuartzCore/RunLoop.h"
@@ -81,6 +82,7 @@ void AppController::applicationDidFinishLaunching(uikit::Application& applicatio
     m_insideUpdate = false;
     const double version = systemVersionNumber();
     m_useDisplayLink = version >= 3.2;
+    platform::audiosession::setActive(false);
 
     const uikit::Rect bounds = uikit::Screen::mainScreen().bounds();
     const float scale = version >= 4.0 ? uikit::Screen::mainScreen().scale() : 1.f;
