@@ -260,35 +260,23 @@ void SDLPlatform::translate(const void* sdlEvent, std::vector<Event>& events) {
         if ((e.type == SDL_MOUSEBUTTONDOWN) == m_mouseDown)
             break;
         m_mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
-        event.type = m_mouseDown ? Event::TOUCH_BEGAN : Event::TOUCH_ENDED;
-        event.finger = kMouseFinger;
-        event.x = float(e.button.x);
-        event.y = float(e.button.y);
-        toView(event.x, event.y);
-        events.push_back(event);
+        addTouch(events, m_mouseDown ? Event::TOUCH_BEGAN : Event::TOUCH_ENDED, kMouseFinger,
+                 float(e.button.x), float(e.button.y));
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseDown)
             break;
-        event.type = Event::TOUCH_MOVED;
-        event.finger = kMouseFinger;
-        event.x = float(e.motion.x);
-        event.y = float(e.motion.y);
-        toView(event.x, event.y);
-        events.push_back(event);
+        addTouch(events, Event::TOUCH_MOVED, kMouseFinger, float(e.motion.x), float(e.motion.y));
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         const Size size = screenSize();
-        event.type = e.type == SDL_FINGERDOWN ? Event::TOUCH_BEGAN
-                     : e.type == SDL_FINGERUP ? Event::TOUCH_ENDED
-                                              : Event::TOUCH_MOVED;
-        event.finger = kFingerBase + e.tfinger.fingerId;
-        event.x = e.tfinger.x * size.width;
-        event.y = e.tfinger.y * size.height;
-        toView(event.x, event.y);
-        events.push_back(event);
+        const Event::Type type = e.type == SDL_FINGERDOWN ? Event::TOUCH_BEGAN
+                                 : e.type == SDL_FINGERUP ? Event::TOUCH_ENDED
+                                                          : Event::TOUCH_MOVED;
+        addTouch(events, type, kFingerBase + e.tfinger.fingerId, e.tfinger.x * size.width,
+                 e.tfinger.y * size.height);
         break;
     }
     case SDL_KEYDOWN:
@@ -327,6 +315,17 @@ void SDLPlatform::translate(const void* sdlEvent, std::vector<Event>& events) {
     default:
         break;
     }
+}
+
+void SDLPlatform::addTouch(std::vector<Event>& events, Event::Type type, int64_t finger, float x,
+                           float y) const {
+    Event event;
+    event.type = type;
+    event.finger = finger;
+    event.x = x;
+    event.y = y;
+    toView(event.x, event.y);
+    events.push_back(event);
 }
 
 void SDLPlatform::toView(float& x, float& y) const {

@@ -43,6 +43,9 @@ private:
     struct Presenter;
 
     void translate(const void* sdlEvent, std::vector<Event>& events);
+    /// Appends a touch at a position in the window's points.
+    void addTouch(std::vector<Event>& events, Event::Type type, int64_t finger, float x,
+                  float y) const;
     /// A position in the window's points as a position in the shown view's points.
     void toView(float& x, float& y) const;
 
