@@ -3,6 +3,7 @@
 #include "framework/iOS/IOSOSInterface.h"
 #include "framework/iOS/MyEAGLView.h"
 #include "framework/iOS/MyEAGLViewController.h"
+#include "framework/iOS/Orientation.h"
 #include "gr/GraphicsException.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
@@ -267,6 +268,17 @@ TEST_F(AppControllerTest, StartingTwiceMakesOneLinkAndActivatesTwice) {
     EXPECT_EQ(quartzcore::RunLoop::main().linkCount(), 1);
     EXPECT_EQ(app().take(), (Calls{"activate true", "activateAudio true", "activate true",
                                    "activateAudio true"}));
+}
+
+TEST(OrientationMapping, TurnsPlatformOrientationsIntoContextOrientations) {
+    const gr::Context::OrientationType kExpected[] = {
+        gr::Context::ORIENTATION_PORTRAIT,          gr::Context::ORIENTATION_PORTRAIT,
+        gr::Context::ORIENTATION_PORTRAIT_FLIPPED,  gr::Context::ORIENTATION_LANDSCAPE,
+        gr::Context::ORIENTATION_LANDSCAPE_FLIPPED, gr::Context::ORIENTATION_PORTRAIT,
+        gr::Context::ORIENTATION_PORTRAIT};
+    for (int platform = 0; platform <= 6; ++platform)
+        EXPECT_EQ(framework::contextOrientation(platform), kExpected[platform]) << platform;
+    EXPECT_EQ(framework::contextOrientation(-1), gr::Context::ORIENTATION_PORTRAIT);
 }
 
 TEST(AppControllerFrameInterval, IsAWholeNumberOfRefreshes) {
