@@ -7,7 +7,6 @@
 #include "platform/UIKit/ViewController.h"
 #include "platform/UIKit/Window.h"
 
-#include <csignal>
 #include <utility>
 
 namespace uikit {
@@ -15,7 +14,6 @@ namespace uikit {
 namespace {
 
 Application* s_shared = nullptr;
-volatile std::sig_atomic_t s_stop = 0;
 
 /// The orientations a window turns to when its current one is refused, in order.
 constexpr int kFallbackOrientations[] = {3, 4, 1, 2};
@@ -67,7 +65,7 @@ void Application::launch() {
 }
 
 bool Application::runRefresh() {
-    if (m_quit || m_terminated || stopRequested())
+    if (m_quit || m_terminated)
         return false;
     m_events.clear();
     if (!m_platform.nextRefresh(m_events))
@@ -78,7 +76,7 @@ bool Application::runRefresh() {
         dispatch(event);
     quartzcore::RunLoop::main().runPerforms();
     quartzcore::RunLoop::main().refresh();
-    return !m_quit && !stopRequested();
+    return !m_quit;
 }
 
 void Application::terminate() {
@@ -86,14 +84,6 @@ void Application::terminate() {
         return;
     m_terminated = true;
     m_delegate.willTerminate(*this);
-}
-
-void Application::requestStop() {
-    s_stop = 1;
-}
-
-bool Application::stopRequested() {
-    return s_stop != 0;
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

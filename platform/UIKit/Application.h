@@ -54,8 +54,8 @@ public:
     Platform& platform() const { return m_platform; }
     ApplicationDelegate& delegate() const { return m_delegate; }
 
-    /// Launches, becomes active, runs refreshes until the platform ends or a stop is
-    /// requested, and terminates. Returns 0.
+    /// Launches, becomes active, runs refreshes until the platform ends or a quit event,
+    /// and terminates. Returns 0.
     int run();
     /// The launch and the first become-active.
     void launch();
@@ -64,10 +64,6 @@ public:
     /// Resigns active when active, then tells the delegate the application terminates.
     /// Only the first call does anything.
     void terminate();
-
-    /// Ends the run after the current refresh. Safe to call from a signal handler.
-    static void requestStop();
-    static bool stopRequested();
 
     bool active() const { return m_active; }
 
