@@ -41,14 +41,6 @@ void RunLoop::remove(DisplayLink* link) {
         m_links.erase(it);
 }
 
-void RunLoop::perform(const void* target, std::function<void()> call) {
-    auto perform = std::make_shared<Perform>();
-    perform->target = target;
-    perform->call = std::move(call);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_performs.push_back(std::move(perform));
-}
-
 bool RunLoop::performAndWait(const void* target, std::function<void()> call,
                              const std::atomic<bool>& cancelled) {
     std::unique_lock<std::mutex> lock(m_mutex);

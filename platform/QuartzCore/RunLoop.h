@@ -33,10 +33,6 @@ public:
     /// How many links are in the loop.
     int linkCount() const { return static_cast<int>(m_links.size()); }
 
-    /// From any thread: queues the call for the loop's thread, on behalf of target, and
-    /// returns at once. Platform services hand their results to the game this way, so
-    /// that they arrive from the event pump and never inside the call that asked.
-    void perform(const void* target, std::function<void()> call);
     /// From another thread: queues the call for the loop's thread, on behalf of target,
     /// and waits until it has run (true) or was cancelled (false). Returns false at once
     /// when cancelled is already set.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,29 +93,6 @@ TEST(RunLoopPerformTest, CallsFromAnotherThreadRunOnTheLoopsThreadInOrder) {
         loop.runPerforms();
     worker.join();
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
-}
-
-TEST(RunLoopPerformTest, HandedCallsRunLaterOnTheLoopsThreadUnlessCancelled) {
-    RunLoop loop;
-    std::vector<std::string> ran;
-    const int kept = 0;
-    const int dropped = 0;
-    std::thread worker([&] {
-        loop.perform(&kept, [&] { ran.push_back("first"); });
-        loop.perform(&dropped, [&] { ran.push_back("dropped"); });
-    });
-    worker.join();
-    loop.perform(&kept, [&] {
-        ran.push_back("second");
-        // Handed over while the loop runs: it waits for the next turn.
-        loop.perform(&kept, [&] { ran.push_back("third"); });
-    });
-    EXPECT_TRUE(ran.empty());
-    loop.cancelPerforms(&dropped);
-    loop.runPerforms();
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
-    loop.runPerforms();
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 TEST(RunLoopPerformTest, CancellingDropsTheQueuedCallAndFreesTheWaitingThread) {
