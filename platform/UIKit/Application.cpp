@@ -25,6 +25,7 @@ void ApplicationDelegate::didBecomeActive(Application&) {}
 void ApplicationDelegate::willResignActive(Application&) {}
 void ApplicationDelegate::willTerminate(Application&) {}
 void ApplicationDelegate::screenSizeChanged(Application&) {}
+void ApplicationDelegate::didReceiveLocalNotification(Application&, const std::string&) {}
 
 int ApplicationDelegate::supportedInterfaceOrientationsForWindow(Application&, Window*) {
     return orientationMaskBit(1) | orientationMaskBit(2) | orientationMaskBit(3) |
@@ -155,6 +156,9 @@ void Application::dispatch(const Event& event) {
             if (alert.m_onDismiss)
                 alert.m_onDismiss(static_cast<int>(event.value));
         }
+        break;
+    case Event::LOCAL_NOTIFICATION:
+        m_delegate.didReceiveLocalNotification(*this, event.key);
         break;
     case Event::CLOCK_STEP:
         break; // the platform's clock took it

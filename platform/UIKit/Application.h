@@ -33,6 +33,10 @@ public:
     virtual int supportedInterfaceOrientationsForWindow(Application& application, Window* window);
     /// The screen took a new size (a desktop window was resized).
     virtual void screenSizeChanged(Application& application);
+    /// A local notification arrived while the application runs; the event name is empty
+    /// when it has none.
+    virtual void didReceiveLocalNotification(Application& application,
+                                             const std::string& eventName);
 };
 
 /// The running application: its event pump and the state the system keeps for it. The

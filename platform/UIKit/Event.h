@@ -26,6 +26,9 @@ struct Event {
         SCREEN_SIZE,
         /// The showing alert was answered with button value.
         ALERT_ANSWER,
+        /// A local notification arrived while the application runs; key is its event
+        /// name, empty when it has none.
+        LOCAL_NOTIFICATION,
         /// The run ends after this refresh.
         QUIT
     };

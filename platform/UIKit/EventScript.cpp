@@ -150,6 +150,11 @@ EventScript EventScript::parse(const std::string& text, const std::string& sourc
             line.expectWords(2, "alert BUTTON");
             event.type = Event::ALERT_ANSWER;
             event.value = line.integer(1, 0, 64);
+        } else if (verb == "notification") {
+            if (line.size() > 2)
+                line.fail("expected \"notification [NAME]\"");
+            event.type = Event::LOCAL_NOTIFICATION;
+            event.key = line.size() == 2 ? line[1] : std::string();
         } else if (verb == "quit") {
             line.expectWords(1, "quit");
             event.type = Event::QUIT;

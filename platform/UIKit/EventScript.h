@@ -26,6 +26,7 @@ namespace uikit {
 ///     rotate D                 the device turns to orientation D (0 to 6)
 ///     screen W H               the screen is now W by H points
 ///     alert BUTTON             the showing alert is answered with button BUTTON
+///     notification [NAME]      a local notification with this event name arrives
 ///     quit                     the run ends after this refresh
 class EventScript {
 public:

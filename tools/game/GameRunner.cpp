@@ -337,6 +337,7 @@ std::string helpText() {
            "                           landscape)\n"
            "  screen W H               the screen's new size in points\n"
            "  alert BUTTON             answers the alert on the screen\n"
+           "  notification [NAME]      a local notification with this event name arrives\n"
            "  quit                     ends the run after this frame\n"
            "\n"
            "Example: game --frames 600 --size 960x640 --capture last-frame.png\n"

@@ -15,6 +15,7 @@
 #include "lang/Numeric.h"
 #include "lang/Thread.h"
 #include "lang/throwError.h"
+#include "pf/LocalNotificationsImpl.h"
 #include "platform/AudioSession/AudioSession.h"
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/MediaClock.h"
@@ -188,6 +189,14 @@ void AppController::screenSizeChanged(uikit::Application&) {
                              : 1.0;
     m_os->setResolution(lang::toInt32(static_cast<double>(bounds.size.width) * scale),
                         lang::toInt32(static_cast<double>(bounds.size.height) * scale));
+}
+
+void AppController::didReceiveLocalNotification(uikit::Application& application,
+                                                const std::string& eventName) {
+    if (application.applicationIconBadgeNumber() > 0)
+        application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() - 1);
+    if (!eventName.empty())
+        pf::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 int AppController::frameInterval(int framerate) {

@@ -55,6 +55,10 @@ public:
                                                 uikit::Window* window) override;
     /// A resized window: the context takes the screen's new size.
     void screenSizeChanged(uikit::Application& application) override;
+    /// Lowers the badge by one when it is above 0 and hands the event name, when there is
+    /// one, to the local-notification listeners.
+    void didReceiveLocalNotification(uikit::Application& application,
+                                     const std::string& eventName) override;
 
     /// Starts the driver unless it runs, and activates the game and its audio either way.
     void startUpdate();

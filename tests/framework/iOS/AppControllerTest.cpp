@@ -8,6 +8,8 @@
 #include "lang/Exception.h"
 #include "lang/Format.h"
 #include "lang/throwError.h"
+#include "pf/LocalNotificationsImpl.h"
+#include "pf/LocalNotificationsListener.h"
 #include "platform/EAGL/EAGLContext.h"
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/RunLoop.h"
@@ -429,6 +431,28 @@ TEST_F(AppControllerTest, TheOSInterfaceAnswersAsTheDeviceDoes) {
     EXPECT_EQ(m_controller->context()->width(), 320);
     EXPECT_EQ(m_controller->context()->height(), 480);
     EXPECT_EQ(app().take(), (Calls{"resolutionChanged"}));
+}
+
+class RecordingListener : public pf::LocalNotificationsListener {
+public:
+    std::vector<std::string> received;
+    void notificationReceived(const std::string& eventName) override {
+        received.push_back(eventName);
+    }
+};
+
+TEST_F(AppControllerTest, ANotificationLowersTheBadgeAndReachesTheListeners) {
+    ShellOptions options;
+    options.events = "notification daily\nframe 1\nnotification\nframe 2\nnotification again\n";
+    options.refreshes = -1;
+    launch(options);
+    RecordingListener listener;
+    pf::LocalNotificationsImpl::addListener(&listener);
+    m_application->setApplicationIconBadgeNumber(2);
+    runAll();
+    pf::LocalNotificationsImpl::removeListener(&listener);
+    EXPECT_EQ(listener.received, (std::vector<std::string>{"daily", "again"}));
+    EXPECT_EQ(m_application->applicationIconBadgeNumber(), 0);
 }
 
 TEST_F(AppControllerTest, OpeningAnAddressLaunchesFirstWhenNeeded) {

@@ -33,6 +33,9 @@ TEST(EventScriptTest, ReadsEveryStatementIntoItsFrame) {
                                                   "screen 480 320\n"
                                                   "alert 1\n"
                                                   "quit\n"
+                                                  "frame 8\n"
+                                                  "notification daily\n"
+                                                  "notification\n"
                                                   "frame 9\n",
                                                   "script");
     EXPECT_EQ(script.lastFrame(), 9);
@@ -67,6 +70,10 @@ TEST(EventScriptTest, ReadsEveryStatementIntoItsFrame) {
     EXPECT_EQ(seventh[3].type, Event::ALERT_ANSWER);
     EXPECT_EQ(seventh[3].value, 1);
     EXPECT_EQ(seventh[4].type, Event::QUIT);
+    ASSERT_EQ(script.eventsAt(8).size(), 2u);
+    EXPECT_EQ(script.eventsAt(8)[0].type, Event::LOCAL_NOTIFICATION);
+    EXPECT_EQ(script.eventsAt(8)[0].key, "daily");
+    EXPECT_EQ(script.eventsAt(8)[1].key, "");
     EXPECT_TRUE(script.eventsAt(9).empty());
 }
 
@@ -100,6 +107,7 @@ TEST(EventScriptTest, ABadLineIsNamedWithItsNumber) {
         {"screen 0 10", "s:1: \"0\" is not a whole number from 1 to 16384"},
         {"alert", "s:1: expected \"alert BUTTON\""},
         {"quit now", "s:1: expected \"quit\""},
+        {"notification a b", "s:1: expected \"notification [NAME]\""},
     };
     for (const BadLine& c : kCases) {
         try {
