@@ -199,6 +199,19 @@ TEST_F(WindowTest, TheMouseIsTouchOneTheKeyboardGivesKeysAndTheFocusIsActivation
     EXPECT_EQ(gameCalls(), (Calls{"touchEnded 57 68", "mouseMove 57 68", "keyUp LBUTTON",
                                   "keyDown SPACE", "keyUp SPACE"}));
 
+    // A touch screen's fingers are touches of their own, at their share of the window.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = 0.25f;
+    finger.tfinger.y = 0.5f;
+    push(finger);
+    finger.type = SDL_FINGERUP;
+    push(finger);
+    ASSERT_TRUE(application.runRefresh());
+    EXPECT_EQ(gameCalls(), (Calls{"touchBegan 80 120", "mouseMove 80 120", "keyDown LBUTTON",
+                                  "touchEnded 80 120", "mouseMove 80 120", "keyUp LBUTTON"}));
+
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     ASSERT_TRUE(application.runRefresh());
     EXPECT_FALSE(controller.running());
