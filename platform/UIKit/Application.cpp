@@ -168,9 +168,20 @@ void Application::dispatch(const Event& event) {
     }
 }
 
+Responder* Application::inputResponder() const {
+    ViewController* shown = m_keyWindow ? m_keyWindow->rootViewController() : nullptr;
+    if (shown && shown->modalViewController()) {
+        while (shown->modalViewController())
+            shown = shown->modalViewController();
+        return shown;
+    }
+    View* view = m_keyWindow ? m_keyWindow->contentView() : nullptr;
+    return view ? view->responder() : nullptr;
+}
+
 void Application::dispatchTouch(const Event& event) {
     View* view = m_keyWindow ? m_keyWindow->contentView() : nullptr;
-    Responder* responder = view ? view->responder() : nullptr;
+    Responder* responder = inputResponder();
     const Point location{event.x, event.y};
     auto it = m_touches.find(event.finger);
     if (event.type == Event::TOUCH_BEGAN) {
@@ -205,8 +216,7 @@ void Application::dispatchTouch(const Event& event) {
 }
 
 void Application::dispatchKey(const Event& event) {
-    View* view = m_keyWindow ? m_keyWindow->contentView() : nullptr;
-    Responder* responder = view ? view->responder() : nullptr;
+    Responder* responder = inputResponder();
     if (!responder)
         return;
     if (event.type == Event::KEY_DOWN)

@@ -113,6 +113,9 @@ private:
     std::deque<AlertView> m_alerts;
     std::vector<Event> m_events;
 
+    /// What touches and keys go to: the topmost controller shown modally over the key
+    /// window's root, else the responder of the window's content view.
+    Responder* inputResponder() const;
     void dispatchTouch(const Event& event);
     void dispatchKey(const Event& event);
     void turnDevice(int orientation);

@@ -22,8 +22,20 @@ public:
     /// Whether the view may turn to the interface orientation (1 to 4).
     virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
 
+    /// Shows the controller over this one until it is dismissed; meanwhile the touches
+    /// and keys of the window go to it. It must outlive its showing.
+    void presentModalViewController(ViewController* modal, bool animated);
+    /// Takes the controller shown over this one away.
+    void dismissModalViewControllerAnimated(bool animated);
+    /// The controller shown over this one, or null.
+    ViewController* modalViewController() const { return m_modal; }
+    /// The controller this one is shown over, or null.
+    ViewController* parentViewController() const { return m_parent; }
+
 private:
     View* m_view;
+    ViewController* m_modal = nullptr;
+    ViewController* m_parent = nullptr;
 };
 
 } // namespace uikit

@@ -25,6 +25,9 @@ int32_t toInt32(double v) {
 uint32_t toUint32(double v) {
     return saturate<uint32_t>(v);
 }
+int64_t toInt64(double v) {
+    return saturate<int64_t>(v);
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -13,6 +13,8 @@ using Long32 = int32_t;
 /// Float to int: truncates toward zero, saturates at the range and turns NaN into 0.
 int32_t toInt32(double v);
 uint32_t toUint32(double v);
+/// The same for 64-bit integers.
+int64_t toInt64(double v);
 
 /// snprintf of one floating-point value, except that NaN prints without a sign
 /// ("nan", never "-nan"). Returns what snprintf returns.

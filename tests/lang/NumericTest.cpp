@@ -29,6 +29,12 @@ TEST(Numeric, FloatToIntTruncatesSaturatesAndZeroesNan) {
     EXPECT_EQ(lang::toUint32(255.7), 255u);
     EXPECT_EQ(lang::toUint32(1e20), UINT32_MAX);
     EXPECT_EQ(lang::toUint32(nan), 0u);
+    EXPECT_EQ(lang::toInt64(1234.9), 1234);
+    EXPECT_EQ(lang::toInt64(-1234.9), -1234);
+    EXPECT_EQ(lang::toInt64(5e9), 5000000000);
+    EXPECT_EQ(lang::toInt64(1e300), INT64_MAX);
+    EXPECT_EQ(lang::toInt64(-1e300), INT64_MIN);
+    EXPECT_EQ(lang::toInt64(nan), 0);
 }
 
 TEST(Numeric, NanPrintsWithoutSign) {

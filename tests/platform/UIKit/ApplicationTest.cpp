@@ -157,6 +157,22 @@ TEST_F(ApplicationTest, AlertsAreAnsweredInOrderFromThePump) {
     EXPECT_EQ(m_platform->alerts(), (std::vector<std::string>{"Rate", "Store"}));
 }
 
+TEST_F(ApplicationTest, AControllerShownModallyTakesTheInputUntilItIsDismissed) {
+    uikit::View modalView{uikit::Rect{{}, {320, 480}}};
+    Recorder modal{&modalView};
+    start("key down A\nframe 1\ntouch down 1 5 6\ntouch up 1 5 6\nframe 2\nkey up A\n");
+    m_recorder.presentModalViewController(&modal, true);
+    EXPECT_EQ(m_recorder.modalViewController(), &modal);
+    EXPECT_EQ(modal.parentViewController(), &m_recorder);
+    ASSERT_TRUE(m_application->runRefresh());
+    ASSERT_TRUE(m_application->runRefresh());
+    modal.dismissModalViewControllerAnimated(true);
+    EXPECT_EQ(m_recorder.modalViewController(), nullptr);
+    run();
+    EXPECT_EQ(modal.calls, (Calls{"down A", "began 5,6", "ended 5,6"}));
+    EXPECT_EQ(m_recorder.calls, (Calls{"up A"}));
+}
+
 TEST(ScreenTest, WithoutAnApplicationTheScreenIsEmpty) {
     EXPECT_EQ(uikit::Screen::mainScreen().bounds().size.width, 0.f);
     EXPECT_EQ(uikit::Screen::mainScreen().scale(), 1.f);
