@@ -68,7 +68,10 @@ inline std::string quietCallbacks() {
            "function removeBlocks() end\n"
            "function clearLuaForceFunctions() end\n"
            "function update(dt, rawDt) end\n"
-           "function draw() end\n";
+           "function draw() end\n"
+           "function enableGameCenter() end\n"
+           "function disableGameCenter() end\n"
+           "function hideLoadingInitGameCenter() end\n";
 }
 
 /// A saved table of the app-data folder read back as the game reads it.

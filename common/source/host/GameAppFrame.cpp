@@ -8,6 +8,7 @@
 #include "host/GameLua.h"
 #include "lang/Exception.h"
 #include "lang/Thread.h"
+#include "services/GameCenter.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -44,6 +45,9 @@ void GameApp::update(float dt, gr::Context* context, int) {
         if (m_wheelEventPending)
             m_wheelEventSeen = true;
         try {
+            // The service's answers reach the scripts here, where a script error in one
+            // takes the crash path of the frame.
+            GameCenter::deliverResults();
             m_game->update(dt);
         } catch (const lang::Exception& e) {
             reportCrash(e.getMessage().format());

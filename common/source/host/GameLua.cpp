@@ -57,6 +57,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerPlatformNatives(*this);
     registerAnalyticsNatives(*this);
     registerStoreNatives(*this);
+    registerGameCenterNatives(*this);
     registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();

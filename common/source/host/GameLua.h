@@ -33,6 +33,7 @@
 
 class AimStream;
 class GameAppSettings;
+class GameCenter;
 class Particles;
 class b2Body;
 class b2Joint;
@@ -112,6 +113,55 @@ public:
                                  const std::string& value);
     /// Sends the event with the string keys and values of the script table tableName.
     void logFlurryEventWithParams(const std::string& name, const std::string& tableName);
+
+    // Game Center: the natives and the handlers of the bridge's results. The results
+    // land in the script's gameCenter table and reach its callbacks.
+    /// One leaderboard entry.
+    struct ScoreData {
+        std::string playerID;
+        std::string alias;
+        int rank = 0;
+        int score = 0;
+        std::string formattedValue;
+        std::string category;
+    };
+    /// An achievement, or an achievement's description.
+    struct AchievementData {
+        std::string identifier;
+        std::string title;
+        std::string achievedDescription;
+        bool completed = false;
+        bool hidden = false;
+        float percentComplete = 0.f;
+    };
+    void initGameCenter();
+    void getLeaderboardScoresForPlayers();
+    void getLeaderboardScoresForRange(const std::string& category, int from, int count);
+    void showLeaderboards();
+    void showAchievements();
+    void postHighscore(const std::string& category, float score);
+    void unlockAchievement(const std::string& identifier, const std::string& ignored);
+    void setStat(const std::string& name, int value);
+    void setStatFloat(const std::string& name, float value);
+    /// Records the bridge and publishes the signed-in player, then asks for the
+    /// leaderboards and the achievements.
+    void prepareGameCenter(GameCenter* bridge, const std::string& playerID,
+                           const std::string& alias);
+    void removeGameCenter();
+    /// As removeGameCenter, and the service is gone for the rest of the run.
+    void removeSupport();
+    void hideLoadingInitGameCenter();
+    void getLeaderboardCategories();
+    void getAchievements();
+    void setLeaderboardCategories(const std::map<std::string, std::string>& titles);
+    void setLeaderboardScores(const std::vector<ScoreData>& scores, const std::string& category,
+                              int range, int localRank, int localScore);
+    void setAchievements(const std::vector<AchievementData>& achievements);
+    void setAchievementMetaData(const std::vector<AchievementData>& descriptions);
+    void achievementRegistered(const std::string& identifier);
+    void highScoresPosted(const std::string& category);
+    void stopMainMenuAnimation(const std::string& which);
+    void setAchievementsLoading(bool loading);
 
     // Natives of services this platform does not have: ads, version updates, the partner
     // store and its overlay. They read their arguments and do nothing, or log.
@@ -388,6 +438,7 @@ private:
     gr::Context* m_context;
     game::Resources* m_resources;
     flurry::Flurry* m_analytics = nullptr;
+    GameCenter* m_gameCenter = nullptr;
 
     lua::LuaTable m_keyPressed;
     lua::LuaTable m_keyReleased;

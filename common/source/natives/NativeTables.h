@@ -22,6 +22,7 @@ void registerCameraNatives(GameLua& host);
 void registerPlatformNatives(GameLua& host);
 void registerAnalyticsNatives(GameLua& host);
 void registerStoreNatives(GameLua& host);
+void registerGameCenterNatives(GameLua& host);
 void registerOnlineNatives(GameLua& host);
 /// The placeholders of the natives not built yet.
 void registerPendingNatives(GameLua& host);

@@ -125,15 +125,6 @@ constexpr const char* kPendingNatives[] = {
     "removeNotification",
     "removeAllNotifications",
     "setNotificationCallback",
-    "initGameCenter",
-    "getLeaderboardScoresForPlayers",
-    "getLeaderboardScoresForRange",
-    "showLeaderboards",
-    "showAchievements",
-    "postHighscore",
-    "unlockAchievement",
-    "setStat",
-    "setStatFloat",
     "playVideo",
 };
 

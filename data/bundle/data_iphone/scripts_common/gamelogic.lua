@@ -58,3 +58,15 @@ end
 
 function draw()
 end
+
+-- The local player signs in to the game service at launch.
+function enableGameCenter()
+    report("signed in to the game service as " .. gameCenter.localPlayerAlias)
+end
+
+function disableGameCenter()
+    report("signed out of the game service")
+end
+
+function hideLoadingInitGameCenter()
+end
