@@ -1,5 +1,6 @@
 #include "platform/UIKit/Application.h"
 
+#include "io/detail/Roots.h"
 #include "lang/Assert.h"
 #include "platform/QuartzCore/RunLoop.h"
 #include "platform/UIKit/Platform.h"
@@ -25,7 +26,7 @@ void ApplicationDelegate::didBecomeActive(Application&) {}
 void ApplicationDelegate::willResignActive(Application&) {}
 void ApplicationDelegate::willTerminate(Application&) {}
 void ApplicationDelegate::screenSizeChanged(Application&) {}
-void ApplicationDelegate::didReceiveLocalNotification(Application&, const std::string&) {}
+void ApplicationDelegate::didReceiveLocalNotification(Application&, const LocalNotification&) {}
 
 int ApplicationDelegate::supportedInterfaceOrientationsForWindow(Application&, Window*) {
     return orientationMaskBit(1) | orientationMaskBit(2) | orientationMaskBit(3) |
@@ -60,6 +61,14 @@ void Application::launch() {
     if (m_launched)
         return;
     m_launched = true;
+    // The schedule lives in the documents folder, which the delegate has not recorded yet.
+    if (!m_platform.device().documentsPath.empty())
+        io::detail::setAppdataPath(m_platform.device().documentsPath);
+    LocalNotificationSchedule::anchorClock();
+    m_launchNotifications = LocalNotificationSchedule::takeDue();
+    for (const LocalNotification& notification : m_launchNotifications)
+        if (notification.applicationIconBadgeNumber > 0)
+            m_badge = notification.applicationIconBadgeNumber;
     m_delegate.didFinishLaunchingWithOptions(*this);
     m_active = true;
     m_delegate.didBecomeActive(*this);
@@ -75,6 +84,8 @@ bool Application::runRefresh() {
     const std::vector<Event> events = m_events;
     for (const Event& event : events)
         dispatch(event);
+    for (const LocalNotification& notification : LocalNotificationSchedule::takeDue())
+        m_delegate.didReceiveLocalNotification(*this, notification);
     quartzcore::RunLoop::main().runPerforms();
     quartzcore::RunLoop::main().refresh();
     return !m_quit;
@@ -157,9 +168,13 @@ void Application::dispatch(const Event& event) {
                 alert.m_onDismiss(static_cast<int>(event.value));
         }
         break;
-    case Event::LOCAL_NOTIFICATION:
-        m_delegate.didReceiveLocalNotification(*this, event.key);
+    case Event::LOCAL_NOTIFICATION: {
+        LocalNotification notification;
+        if (!event.key.empty())
+            notification.userInfo["eventName"] = event.key;
+        m_delegate.didReceiveLocalNotification(*this, notification);
         break;
+    }
     case Event::CLOCK_STEP:
         break; // the platform's clock took it
     case Event::QUIT:

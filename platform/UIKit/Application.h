@@ -3,6 +3,7 @@
 #include "platform/UIKit/AlertView.h"
 #include "platform/UIKit/Device.h"
 #include "platform/UIKit/Event.h"
+#include "platform/UIKit/LocalNotification.h"
 #include "platform/UIKit/Touch.h"
 
 #include <deque>
@@ -33,16 +34,16 @@ public:
     virtual int supportedInterfaceOrientationsForWindow(Application& application, Window* window);
     /// The screen took a new size (a desktop window was resized).
     virtual void screenSizeChanged(Application& application);
-    /// A local notification arrived while the application runs; the event name is empty
-    /// when it has none.
+    /// A scheduled notification came due while the application runs.
     virtual void didReceiveLocalNotification(Application& application,
-                                             const std::string& eventName);
+                                             const LocalNotification& notification);
 };
 
 /// The running application: its event pump and the state the system keeps for it. The
 /// pump takes each refresh's events from the platform, hands touches and keys to the key
 /// window's view, activation to the delegate and turns to the window and the device's
-/// observers, then fires the main run loop's display links.
+/// observers, the notifications that came due to the delegate, then runs the calls queued
+/// on the main run loop and fires its display links.
 class Application {
 public:
     /// The one running application; both must outlive it.
@@ -61,8 +62,14 @@ public:
     /// Launches, becomes active, runs refreshes until the platform ends or a quit event,
     /// and terminates. Returns 0.
     int run();
-    /// The launch and the first become-active.
+    /// The launch and the first become-active. The notifications that came due while the
+    /// application was not running are taken off the schedule first, as the launch's
+    /// options; the badge shows the number the last of them set.
     void launch();
+    /// The notifications of the launch's options, in the order of their dates.
+    const std::vector<LocalNotification>& launchNotifications() const {
+        return m_launchNotifications;
+    }
     /// One refresh; false once the run is over.
     bool runRefresh();
     /// Resigns active when active, then tells the delegate the application terminates.
@@ -112,6 +119,7 @@ private:
     std::map<int64_t, std::unique_ptr<Touch>> m_touches;
     std::deque<AlertView> m_alerts;
     std::vector<Event> m_events;
+    std::vector<LocalNotification> m_launchNotifications;
 
     /// What touches and keys go to: the topmost controller shown modally over the key
     /// window's root, else the responder of the window's content view.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/Object.h"
+#include "platform/UIKit/LocalNotification.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@ class LocalNotificationsListener;
 /// the application shell delivers received notifications to.
 class LocalNotificationsImpl : public lang::Object {
 public:
+    /// Whether the system has local notifications: version 4.0 and later.
+    static bool isNotificationSupportAvailable();
+    /// The notification's "eventName", or null when it has none.
+    static const char* getEventName(const uikit::LocalNotification& notification);
+
+    bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& body);
+    bool removeNotification(const std::string& eventName);
+    void removeAllNotifications();
+
     /// Adds the listener unless it is listed already.
     static void addListener(LocalNotificationsListener* listener);
     /// Takes a listener off the list, so one that goes away is never called again.

@@ -9,6 +9,7 @@
 #include "platform/UIKit/HeadlessPlatform.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -18,7 +19,8 @@ public:
     /// One alert as it was put up: "title|message".
     std::vector<std::string> alerts;
 
-    PumpedApplication() : m_platform(*this), m_application(m_platform, m_delegate) {}
+    explicit PumpedApplication(uikit::DeviceDescription device = uikit::DeviceDescription())
+        : m_platform(*this, std::move(device)), m_application(m_platform, m_delegate) {}
 
     uikit::Application& application() { return m_application; }
     uikit::HeadlessPlatform& platform() { return m_platform; }
@@ -47,9 +49,8 @@ private:
 
     class Platform : public uikit::HeadlessPlatform {
     public:
-        explicit Platform(PumpedApplication& owner)
-            : uikit::HeadlessPlatform(uikit::DeviceDescription(), uikit::Size{480.f, 320.f}, 1.f,
-                                      -1),
+        Platform(PumpedApplication& owner, uikit::DeviceDescription device)
+            : uikit::HeadlessPlatform(std::move(device), uikit::Size{480.f, 320.f}, 1.f, -1),
               m_owner(owner) {}
         void showAlert(const std::string& title, const std::string& message,
                        const std::vector<std::string>& buttons) override {

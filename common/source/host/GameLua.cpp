@@ -58,6 +58,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerAnalyticsNatives(*this);
     registerStoreNatives(*this);
     registerGameCenterNatives(*this);
+    registerNotificationNatives(*this);
     registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();
@@ -180,7 +181,7 @@ void GameLua::getPurchaseHistoryFinished(const std::string&) {}
 
 void GameLua::notificationReceived(const std::string& eventName) {
     if (!m_notificationCallback.empty())
-        call(m_notificationCallback.c_str(), eventName);
+        m_receivedNotifications.push_back(eventName);
 }
 
 void GameLua::SayGoodbye(b2Joint* joint) {

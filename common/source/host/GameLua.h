@@ -417,6 +417,12 @@ public:
     void iapSetItemDescription(int index, const std::string& text);
     bool iapIsAllowed();
 
+    // Notification natives (natives/NotificationNatives.cpp).
+    bool addNotificationAfter(const std::string& eventName, float seconds, const std::string& text);
+    bool removeNotification(const std::string& eventName);
+    void removeAllNotifications();
+    void setNotificationCallback(const std::string& name);
+
     // Platform observers.
     void videoPlayEnded() override;
     void paymentFinished(const std::string& itemId, PaymentStatus status,
@@ -425,6 +431,8 @@ public:
     void getPurchaseHistoryFinished(const std::string& history) override;
     /// Store results wait until the script has named the function that takes them.
     bool acceptsResults() const override;
+    /// Keeps the event name for the script's notification callback, which the next frame
+    /// step calls; dropped while the script has named none.
     void notificationReceived(const std::string& eventName) override;
 
     // Physics world listener.
@@ -460,6 +468,8 @@ private:
     std::string m_paymentCallback;
     lang::Ptr<pf::LocalNotifications> m_localNotifications;
     std::string m_notificationCallback;
+    /// Received notifications not yet handed to the script.
+    std::vector<std::string> m_receivedNotifications;
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
     int64_t m_timerStartMillis = 0;
 
@@ -566,6 +576,8 @@ private:
 
     // Parts of the frame step.
     void startAudioIfEnabled();
+    /// Calls the script's notification callback with each received event name, in order.
+    void handReceivedNotifications();
     void publishInput();
     /// The fixed-step loop; returns the microseconds spent in the world's steps.
     int64_t stepPhysics(float dt);

@@ -83,6 +83,7 @@ void GameLua::update(float dt) {
     checkURLCallbacks();
     m_commerce->checkForCallback();
     m_localNotifications->checkForNotifications();
+    handReceivedNotifications();
     m_safeToQuit = getBoolean("g_safeToQuit");
     publishInput();
 

@@ -121,10 +121,6 @@ constexpr const char* kPendingNatives[] = {
     "setStartingCameraValue",
     "setCameraLimits",
     // Platform services
-    "addNotificationAfter",
-    "removeNotification",
-    "removeAllNotifications",
-    "setNotificationCallback",
     "playVideo",
 };
 

@@ -71,9 +71,22 @@ AppController* AppController::shared() {
 bool AppController::didFinishLaunchingWithOptions(uikit::Application& application) {
     if (application.applicationIconBadgeNumber() > 0)
         application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() - 1);
+    if (pf::LocalNotificationsImpl::isNotificationSupportAvailable()) {
+        for (const uikit::LocalNotification& notification : application.launchNotifications())
+            lang::Debug::printf("Received Notification while launching: %s\n",
+                                notification.alertBody.c_str());
+    }
     lang::Debug::printf("UIApplication launching with options...\n");
     applicationDidFinishLaunching(application);
     return true;
+}
+
+void AppController::didReceiveLocalNotification(uikit::Application& application,
+                                                const uikit::LocalNotification& notification) {
+    if (application.applicationIconBadgeNumber() > 0)
+        application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() - 1);
+    if (const char* eventName = pf::LocalNotificationsImpl::getEventName(notification))
+        pf::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 void AppController::applicationDidFinishLaunching(uikit::Application& application) {
@@ -189,14 +202,6 @@ void AppController::screenSizeChanged(uikit::Application&) {
                              : 1.0;
     m_os->setResolution(lang::toInt32(static_cast<double>(bounds.size.width) * scale),
                         lang::toInt32(static_cast<double>(bounds.size.height) * scale));
-}
-
-void AppController::didReceiveLocalNotification(uikit::Application& application,
-                                                const std::string& eventName) {
-    if (application.applicationIconBadgeNumber() > 0)
-        application.setApplicationIconBadgeNumber(application.applicationIconBadgeNumber() - 1);
-    if (!eventName.empty())
-        pf::LocalNotificationsImpl::notifyListeners(eventName);
 }
 
 int AppController::frameInterval(int framerate) {

@@ -50,15 +50,15 @@ public:
     void didBecomeActive(uikit::Application& application) override;
     void willResignActive(uikit::Application& application) override;
     void willTerminate(uikit::Application& application) override;
+    /// Lowers the badge by one and hands the notification's event name, when it has one,
+    /// to the notification listeners.
+    void didReceiveLocalNotification(uikit::Application& application,
+                                     const uikit::LocalNotification& notification) override;
     /// All four orientations on an iPad, all but portrait upside down elsewhere.
     int supportedInterfaceOrientationsForWindow(uikit::Application& application,
                                                 uikit::Window* window) override;
     /// A resized window: the context takes the screen's new size.
     void screenSizeChanged(uikit::Application& application) override;
-    /// Lowers the badge by one when it is above 0 and hands the event name, when there is
-    /// one, to the local-notification listeners.
-    void didReceiveLocalNotification(uikit::Application& application,
-                                     const std::string& eventName) override;
 
     /// Starts the driver unless it runs, and activates the game and its audio either way.
     void startUpdate();

@@ -5,6 +5,7 @@
 #include "framework/iOS/MyEAGLViewController.h"
 #include "framework/iOS/Orientation.h"
 #include "gr/GraphicsException.h"
+#include "io/detail/Roots.h"
 #include "lang/Exception.h"
 #include "lang/Format.h"
 #include "lang/throwError.h"
@@ -13,8 +14,10 @@
 #include "platform/EAGL/EAGLContext.h"
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/RunLoop.h"
+#include "platform/UIKit/LocalNotification.h"
 #include "platform/UIKit/Window.h"
 #include "tests/framework/iOS/ShellFixture.h"
+#include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -469,6 +472,67 @@ TEST_F(AppControllerTest, TerminationStopsTheDriverAndDeletesTheGame) {
     EXPECT_EQ(m_controller->context(), nullptr);
     EXPECT_FALSE(m_controller->running());
     EXPECT_EQ(m_controller->configuration().autoOrientations.size(), 0u);
+}
+
+/// The notification schedule in a folder of its own, and a listener of the received ones.
+class NotificationShellTest : public shelltest::ShellFixture,
+                              public pf::LocalNotificationsListener {
+protected:
+    NotificationShellTest() {
+        io::detail::setAppdataPath(m_dir.path());
+        pf::LocalNotificationsImpl::addListener(this);
+    }
+    ~NotificationShellTest() override {
+        pf::LocalNotificationsImpl::removeListener(this);
+        io::detail::setAppdataPath(".");
+    }
+    void notificationReceived(const std::string& eventName) override {
+        received.push_back(eventName);
+    }
+    static uikit::LocalNotification named(const std::string& name, int64_t fireDate) {
+        uikit::LocalNotification notification;
+        notification.fireDate = fireDate;
+        notification.alertBody = "Come back for " + name;
+        notification.applicationIconBadgeNumber = 1;
+        if (!name.empty())
+            notification.userInfo["eventName"] = name;
+        return notification;
+    }
+
+    iotest::TempDir m_dir;
+    std::vector<std::string> received;
+};
+
+TEST_F(NotificationShellTest, ANotificationDueWhileRunningLowersTheBadgeAndReachesTheListeners) {
+    launch();
+    m_application->setApplicationIconBadgeNumber(3);
+    // 100 ms on the shell's clock: the sixth refresh of 16.667 ms.
+    const int64_t now = uikit::LocalNotificationSchedule::now();
+    uikit::LocalNotificationSchedule::schedule(named("bonus", now + 100));
+    uikit::LocalNotificationSchedule::schedule(named("", now + 100));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(refresh());
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(received, std::vector<std::string>{"bonus"});
+    // The unnamed one lowered the badge too, but told nobody.
+    EXPECT_EQ(m_application->applicationIconBadgeNumber(), 1);
+    EXPECT_TRUE(uikit::LocalNotificationSchedule::scheduled().empty());
+}
+
+TEST_F(NotificationShellTest, ANotificationThatCameDueWhileNotRunningIsOnlyLoggedAtLaunch) {
+    uikit::LocalNotificationSchedule::schedule(named("bonus", 1000));
+    testing::internal::CaptureStdout();
+    launch();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Received Notification while launching: Come back for bonus\n"),
+              std::string::npos)
+        << log;
+    ASSERT_TRUE(refresh());
+    EXPECT_TRUE(received.empty());
+    // The notification set the badge to 1; the launch lowered it.
+    EXPECT_EQ(m_application->applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(uikit::LocalNotificationSchedule::scheduled().empty());
 }
 
 } // namespace
