@@ -136,13 +136,17 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
         m_game->setBoolean("gameCenterSupported", false);
     }
 
+    game::Resources* resources = m_luaResources->getResources();
+    resources->loadLocale("TEXTS_BASIC", "en_EN");
+    resources->useLocale("en_EN");
+
     float volume = 1.f;
     if (m_game->isTable("settings")) {
         const lua::LuaTable settings = m_game->getTable("settings");
         if (settings.isNumber("volume"))
             volume = settings.getNumber("volume");
     }
-    m_luaResources->getResources()->setMasterVolume(volume);
+    resources->setMasterVolume(volume);
 
     GameRatingPrompt::appStarted();
     m_zoomTime = -1.f;

@@ -50,9 +50,11 @@ public:
     float publishedZoom() const override { return m_publishedZoom; }
     void setPublishedZoom(float zoom) override { m_publishedZoom = zoom; }
     /// The last value given to activateAudio.
-    bool audioActive() const { return m_audioActive; }
+    bool audioActive() const override { return m_audioActive; }
 
     GameLua* host() const { return m_game.ptr(); }
+    /// The scripts' resource library, which owns the game's registry.
+    game::LuaResources* resourceLibrary() const { return m_luaResources.ptr(); }
 
 private:
     float m_worldScale = 1.f;

@@ -185,9 +185,18 @@ void GameApp::activate(bool active) {
 
 bool GameApp::activateAudio(bool active) {
     m_audioActive = active;
-    // The registry creates no audio output or input yet, so there is nothing to start or
-    // stop here.
-    return true;
+    game::Resources* resources = m_luaResources->getResources();
+    if (!active) {
+        resources->stopAudioInput();
+        resources->stopAudioOutput();
+        return true;
+    }
+    bool started = true;
+    if (m_game && m_game->audioEnabled() && resources->getAudioOutput())
+        started = resources->startAudioOutput();
+    if (resources->getAudioInput())
+        resources->startAudioInput();
+    return started;
 }
 
 void GameApp::setMouseAvailable(bool available) {

@@ -17,6 +17,9 @@ public:
     virtual float publishedZoom() const = 0;
     virtual void setPublishedZoom(float zoom) = 0;
 
+    /// The last value the shell gave activateAudio.
+    virtual bool audioActive() const = 0;
+
 protected:
     GameAppSettings() = default;
     GameAppSettings(const GameAppSettings&) = default;

@@ -1,5 +1,6 @@
 #include "host/GameLua.h"
 
+#include "audio/AudioOutput.h"
 #include "flurry/Flurry.h"
 #include "framework/App.h"
 #include "framework/OSInterface.h"
@@ -143,8 +144,29 @@ framework::OSInterface& GameLua::os() const {
     return *services;
 }
 
+namespace {
+
+/// The most clips that may play at once on the tracks 1 to 5.
+constexpr int kTrackClipLimits[] = {4, 6, 3, 5, 5};
+
+} // namespace
+
 void GameLua::createAssets() {
     call("createStartUpAssets");
+    if (audio::AudioOutput* output = m_resources->getAudioOutput()) {
+        for (int track = 1; track <= 5; ++track)
+            output->setClipCountLimit(track, kTrackClipLimits[track - 1]);
+    }
+}
+
+bool GameLua::audioEnabled() {
+    if (!isTable("settings"))
+        return true;
+    const lua::LuaTable settings = getTable("settings");
+    if (!settings.isTable("root"))
+        return true;
+    const lua::LuaTable root = settings.getTable("root");
+    return !root.isBoolean("audioEnabled") || root.getBoolean("audioEnabled");
 }
 
 void GameLua::activate(bool active) {

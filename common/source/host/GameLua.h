@@ -89,8 +89,12 @@ public:
             gr::Context* context);
     ~GameLua() override;
 
-    /// Runs the script's createStartUpAssets.
+    /// Runs the script's createStartUpAssets, then limits the clips per track of the
+    /// audio output it made, if any.
     void createAssets();
+    /// The settings' root.audioEnabled; true unless the settings hold it as false, so
+    /// a game without saved settings plays sound.
+    bool audioEnabled();
     /// Tells the script that the game resumed or paused, once the game logic has run.
     void activate(bool active);
     /// The script's g_safeToQuit as the last frame read it.
@@ -189,6 +193,9 @@ public:
     float getDeltaTimeMultiplier();
     void goToTaskSwitcherLua();
     void setGameOn(bool on);
+
+    // Script utilities (natives/UtilityNatives.cpp).
+    void setChannelCountLimit(int track, int limit);
 
     // Loading scripts and tables from the bundle.
     /// Runs the game-logic script in the host table, then its updateValues.
@@ -504,6 +511,10 @@ private:
     bool m_physicsEnabled = false;
     float m_physicsAccumulator = 0.f;
     int m_poseSlot = 0;
+    /// Instance ids of the looping rolling sounds; -1 for none.
+    int m_woodRollingClip = -1;
+    int m_rockRollingClip = -1;
+    int m_lightRollingClip = -1;
     Particles* m_particles = nullptr;
     lang::Ptr<AimStream> m_aimStream;
 

@@ -1,7 +1,9 @@
 // The host's work for one frame: worker results, the input and screen tables, the fixed
 // 1/30 s physics loop with its script hooks, pose interpolation, the refresh of the
 // object tables and the script's update.
+#include "audio/AudioOutput.h"
 #include "framework/App.h"
+#include "game/Resources.h"
 #include "gr/Context.h"
 #include "host/GameAppSettings.h"
 #include "host/GameLua.h"
@@ -117,8 +119,9 @@ void GameLua::draw() {
 }
 
 void GameLua::startAudioIfEnabled() {
-    // The output is started here while the application is active and the settings
-    // allow audio. The registry creates no audio output yet, so there is none to start.
+    const audio::AudioOutput* output = m_resources->getAudioOutput();
+    if (m_settings && m_settings->audioActive() && output && !output->isStarted() && audioEnabled())
+        m_resources->startAudioOutput();
 }
 
 void GameLua::publishInput() {
@@ -359,9 +362,30 @@ void GameLua::refreshJointTables() {
     }
 }
 
-void GameLua::driveRollingSounds(const float[3]) {
-    // Each rolling sound plays at its material's volume and stops at 0. Without an
-    // audio output no sound can play, and the registry creates no output yet.
+void GameLua::driveRollingSounds(const float rollingVolumes[3]) {
+    const struct {
+        const char* name;
+        float volume;
+        int* id;
+    } sounds[] = {
+        {"wood_rolling", rollingVolumes[0], &m_woodRollingClip},
+        {"rock_rolling", rollingVolumes[1], &m_rockRollingClip},
+        {"light_rolling", rollingVolumes[2], &m_lightRollingClip},
+    };
+    // Without an output nothing plays, and the registry would refuse to stop a sound.
+    audio::AudioOutput* output = m_resources->getAudioOutput();
+    if (!output)
+        return;
+    for (const auto& sound : sounds) {
+        if (sound.volume > 0.f) {
+            if (!m_resources->isAudioPlaying(sound.name))
+                *sound.id = m_resources->playAudio(sound.name, sound.volume, true, 2);
+            else
+                output->setClipVolume(*sound.id, sound.volume);
+        } else {
+            m_resources->stopAudio(sound.name);
+        }
+    }
 }
 
 void GameLua::handOverWorkerResults() {

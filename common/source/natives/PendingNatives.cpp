@@ -36,7 +36,6 @@ constexpr const char* kPendingNatives[] = {
     "getJSONHash",
     "GetJSONDiff",
     "decodeBase64",
-    "setChannelCountLimit",
     // Levels
     "loadLevel",
     "loadPreviousLevel",

@@ -1,25 +1,28 @@
 #include "world/SpriteLookup.h"
 
 #include "game/CompoSprite.h"
+#include "game/CompoSpriteSet.h"
+#include "game/Resources.h"
 #include "game/Sprite.h"
+#include "game/SpriteSheet.h"
 
-// The registry does not look sprites, composite sets or sheets up by name yet, so it
-// knows no name: objects are made without sprites.
-
-game::CompoSprite* ResourceSpriteLookup::findCompoSprite(const std::string&) {
-    return nullptr;
+game::CompoSprite* ResourceSpriteLookup::findCompoSprite(const std::string& name) {
+    const game::CompoSpriteSet* set = m_resources->findCompoSpriteSet(name);
+    return set ? set->getCompoSprite(name) : nullptr;
 }
 
-game::Sprite* ResourceSpriteLookup::getSprite(const std::string&) {
-    return nullptr;
+game::Sprite* ResourceSpriteLookup::getSprite(const std::string& name) {
+    return m_resources->getSprite(name);
 }
 
-game::Sprite* ResourceSpriteLookup::findSheetSprite(const std::string&) {
-    return nullptr;
+game::Sprite* ResourceSpriteLookup::findSheetSprite(const std::string& name) {
+    const game::SpriteSheet* sheet = m_resources->findSpriteSheet(name);
+    return sheet ? sheet->getSprite(name) : nullptr;
 }
 
-gr::Image* ResourceSpriteLookup::sheetImage(const std::string&) {
-    return nullptr;
+gr::Image* ResourceSpriteLookup::sheetImage(const std::string& sheet) {
+    const game::SpriteSheet* found = m_resources->getSpriteSheet(sheet);
+    return found ? found->getImage() : nullptr;
 }
 
 uintptr_t ResourceSpriteLookup::sheetKey(const game::Sprite* sprite) {

@@ -46,5 +46,5 @@ public:
     gr::Image* sheetImage(const std::string& sheet) override;
 
 private:
-    [[maybe_unused]] game::Resources* m_resources;
+    game::Resources* m_resources;
 };

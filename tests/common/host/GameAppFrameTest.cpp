@@ -1,5 +1,6 @@
 #include "host/GameApp.h"
 
+#include "game/LuaResources.h"
 #include "host/GameLua.h"
 #include "lang/Thread.h"
 #include "lua/LuaException.h"
@@ -151,8 +152,27 @@ TEST_F(GameFrameTest, KeysOutsideTheTableAreIgnored) {
 }
 
 TEST_F(GameFrameTest, VolumeKeysStepTheMasterVolumeWithinItsRange) {
-    // The registry has no audio output yet, so its master volume reads 0. Once it keeps
-    // a master volume, a step up from 0.95 must stop at 1.0; that case waits for it.
+    run("res.createAudioOutput(2, 16, 44100)");
+    game::Resources* resources = m_app->resourceLibrary()->getResources();
+    const struct {
+        float before;
+        framework::App::KeyType key;
+        float volume;
+    } kCases[] = {
+        {0.95f, framework::App::VOLUME_UP, 1.f},   {1.f, framework::App::VOLUME_UP, 1.f},
+        {0.5f, framework::App::VOLUME_UP, 0.6f},   {0.5f, framework::App::VOLUME_DOWN, 0.4f},
+        {0.05f, framework::App::VOLUME_DOWN, 0.f}, {0.f, framework::App::VOLUME_DOWN, 0.f},
+    };
+    for (const auto& c : kCases) {
+        resources->setMasterVolume(c.before);
+        m_app->keyDown(c.key);
+        frame();
+        EXPECT_FLOAT_EQ(resources->getMasterVolume(), c.volume) << c.before;
+        EXPECT_FLOAT_EQ(host().getTable("settings").getNumber("volume"), c.volume) << c.before;
+    }
+}
+
+TEST_F(GameFrameTest, WithoutAnAudioOutputTheVolumeKeysFindVolumeZero) {
     const struct {
         framework::App::KeyType key;
         float volume;

@@ -1,13 +1,17 @@
+#include "audio/AudioConfiguration.h"
 #include "host/GameLua.h"
 #include "lang/Math.h"
 #include "lua/LuaException.h"
 #include "tests/common/WorldFixtures.h"
+#include "tests/support/WavBytes.h"
 #include "world/RenderObjectData.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -361,6 +365,51 @@ TEST_F(FrameStepTest, TheScriptsDrawRunsOnDraw) {
     run("drawn = 0\nfunction draw() drawn = drawn + 1 end");
     m_host->draw();
     EXPECT_EQ(m_host->getNumber("drawn"), 1.f);
+}
+
+} // namespace
+
+namespace {
+
+class RollingSoundTest : public FrameStepTest {
+protected:
+    RollingSoundTest() {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const std::vector<uint8_t> wav = testsupport::monoWav(22050);
+        std::ofstream(bundle() + "/roll.wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()),
+                   static_cast<std::streamsize>(wav.size()));
+        m_resources.createAudioOutput({2, 16, 44100});
+        m_resources.startAudioOutput();
+        for (const char* name : {"wood_rolling", "rock_rolling", "light_rolling"})
+            m_resources.createAudio("roll.wav", name, false);
+    }
+};
+
+TEST_F(RollingSoundTest, EachMaterialsRollingSoundLoopsWhileACircleOfItRolls) {
+    auto& wheel = addCircle("wheel", 0.f, 0.f, 0.5f);
+    wheel.material = 2;
+    auto& box = addBox("box", 5.f, 0.f);
+    box.material = 1;
+    m_host->world()->SetGravity(b2Vec2(0.f, 0.f));
+    wheel.body->SetAngularVelocity(50.f);
+    box.body->SetAngularVelocity(50.f);
+    m_host->update(kStep);
+    EXPECT_TRUE(m_resources.isAudioPlaying("rock_rolling"));
+    EXPECT_FALSE(m_resources.isAudioPlaying("wood_rolling")) << "boxes do not roll";
+    EXPECT_FALSE(m_resources.isAudioPlaying("light_rolling"));
+    // Playing on, the same instance only changes its volume.
+    m_host->update(kStep);
+    EXPECT_TRUE(m_resources.isAudioPlaying("rock_rolling"));
+    wheel.body->SetAngularVelocity(0.f);
+    m_host->update(kStep);
+    EXPECT_FALSE(m_resources.isAudioPlaying("rock_rolling"));
+    wheel.body->SetAngularVelocity(50.f);
+    m_host->update(kStep);
+    ASSERT_TRUE(m_resources.isAudioPlaying("rock_rolling"));
+    m_host->setPhysicsEnabled(false);
+    m_host->update(kStep);
+    EXPECT_FALSE(m_resources.isAudioPlaying("rock_rolling"));
 }
 
 } // namespace

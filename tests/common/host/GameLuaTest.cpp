@@ -260,6 +260,7 @@ const std::set<std::string> kBuiltNatives = {
     "setCompoundShapeParameter",
     "finalizeCompoundObject",
     "requestExit",
+    "setChannelCountLimit",
     "captureMouse",
     "isMouseCaptured",
     "setFullScreenMode",
@@ -388,7 +389,9 @@ public:
     float zoom() const override { return zoomScale; }
     float publishedZoom() const override { return published; }
     void setPublishedZoom(float zoom) override { published = zoom; }
+    bool audioActive() const override { return audio; }
     std::vector<std::string> settings;
+    bool audio = false;
     float zoomScale = 1.f;
     float published = 1.f;
 };
