@@ -348,32 +348,28 @@ std::string Resources::getString(const std::string& setKey, const std::string& t
 
 // Metrics.
 
-int Resources::getSpriteWidth(const std::string& name) const {
+int Resources::spriteMetric(const std::string& name, int (CompoSprite::*ofCompo)() const,
+                            int (Sprite::*ofSprite)() const) const {
     if (const CompoSprite* compo = getCompoSprite(name))
-        return compo->getWidth();
+        return (compo->*ofCompo)();
     const SpriteEntry* e = entry(name, SpriteEntry::SHEET_SPRITE);
-    return e ? static_cast<const Sprite*>(e->object)->getWidth() : 0;
+    return e ? (static_cast<const Sprite*>(e->object)->*ofSprite)() : 0;
+}
+
+int Resources::getSpriteWidth(const std::string& name) const {
+    return spriteMetric(name, &CompoSprite::getWidth, &Sprite::getWidth);
 }
 
 int Resources::getSpriteHeight(const std::string& name) const {
-    if (const CompoSprite* compo = getCompoSprite(name))
-        return compo->getHeight();
-    const SpriteEntry* e = entry(name, SpriteEntry::SHEET_SPRITE);
-    return e ? static_cast<const Sprite*>(e->object)->getHeight() : 0;
+    return spriteMetric(name, &CompoSprite::getHeight, &Sprite::getHeight);
 }
 
 int Resources::getSpritePivotX(const std::string& name) const {
-    if (const CompoSprite* compo = getCompoSprite(name))
-        return compo->getPivotX();
-    const SpriteEntry* e = entry(name, SpriteEntry::SHEET_SPRITE);
-    return e ? static_cast<const Sprite*>(e->object)->getPivotX() : 0;
+    return spriteMetric(name, &CompoSprite::getPivotX, &Sprite::getPivotX);
 }
 
 int Resources::getSpritePivotY(const std::string& name) const {
-    if (const CompoSprite* compo = getCompoSprite(name))
-        return compo->getPivotY();
-    const SpriteEntry* e = entry(name, SpriteEntry::SHEET_SPRITE);
-    return e ? static_cast<const Sprite*>(e->object)->getPivotY() : 0;
+    return spriteMetric(name, &CompoSprite::getPivotY, &Sprite::getPivotY);
 }
 
 const IFont& Resources::currentFont(const char* purpose) const {

@@ -160,6 +160,9 @@ private:
     /// The path that is read for a file argument.
     std::string resolve(const std::string& file) const;
     const SpriteEntry* entry(const std::string& name, int kind) const;
+    /// The composite's or the sheet sprite's value for the name; 0 for neither.
+    int spriteMetric(const std::string& name, int (CompoSprite::*ofCompo)() const,
+                     int (Sprite::*ofSprite)() const) const;
     void enterNames(const SpriteSheet& sheet, const std::string& key);
     void enterNames(const CompoSpriteSet& set, const std::string& key);
     void removeNames(const SpriteSheet& sheet);

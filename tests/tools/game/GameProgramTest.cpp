@@ -1,5 +1,6 @@
 // The game program as a user runs it: its help, its refusals and its default folders.
 #include "Program.h"
+#include "tests/tools/game/GameProgram.h"
 #include "gr/SurfaceFormat.h"
 #include "img/ImageReader.h"
 #include "io/std/FileInputStream.h"
@@ -20,30 +21,15 @@ namespace fs = std::filesystem;
 
 class GameProgramTest : public testing::Test {
 protected:
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
+    using Result = gameprogram::Result;
 
     /// Runs the program in the test's folder "cwd", with HOME and XDG_DATA_HOME below the
     /// test's folder unless the environment given sets them.
     Result game(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
         fs::create_directories(cwd());
-        std::vector<std::string> command{std::string(GAME_PROGRAM)};
-        command.insert(command.end(), args.begin(), args.end());
-        program::Options options;
-        options.directory = cwd();
-        options.output = m_dir / "stdout";
-        options.error = m_dir / "stderr";
         env.push_back("HOME=" + (m_dir / "home"));
         env.push_back("XDG_DATA_HOME=" + (m_dir / "data"));
-        options.environment = env;
-        Result r;
-        r.status = program::run(command, options);
-        r.out = iotest::readFile(m_dir / "stdout");
-        r.err = iotest::readFile(m_dir / "stderr");
-        return r;
+        return gameprogram::run(args, cwd(), m_dir.path(), env);
     }
 
     std::string cwd() const { return m_dir / "cwd"; }

@@ -1,8 +1,8 @@
 // The sample bundle through the game program: what its game logic draws through res
 // stands where it says, its start-up sound reaches OpenAL Soft's wave writer, and the
 // volume keys change that sound's level.
-#include "Program.h"
 #include "tests/io/TestFiles.h"
+#include "tests/tools/game/GameProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -49,27 +49,13 @@ std::vector<int16_t> wavSamples(const std::string& bytes, size_t dataChunk) {
 
 class SampleGameTest : public testing::Test {
 protected:
-    struct Result {
-        int status;
-        std::string out;
-        std::string err;
-    };
+    using Result = gameprogram::Result;
 
-    Result game(std::vector<std::string> args, std::vector<std::string> env) {
+    /// Runs the program on its own app-data folder.
+    Result game(std::vector<std::string> args, const std::vector<std::string>& env) {
         static int runs = 0;
-        const std::string appdata = m_dir / ("appdata" + std::to_string(++runs));
-        std::vector<std::string> command{std::string(GAME_PROGRAM), "--appdata", appdata};
-        command.insert(command.end(), args.begin(), args.end());
-        program::Options options;
-        options.directory = m_dir.path();
-        options.output = m_dir / "stdout";
-        options.error = m_dir / "stderr";
-        options.environment = env;
-        Result r;
-        r.status = program::run(command, options);
-        r.out = iotest::readFile(m_dir / "stdout");
-        r.err = iotest::readFile(m_dir / "stderr");
-        return r;
+        args.insert(args.begin(), {"--appdata", m_dir / ("appdata" + std::to_string(++runs))});
+        return gameprogram::run(args, m_dir.path(), m_dir.path(), env);
     }
 
     /// The samples the wave writer wrote in a run of the sample with the key script.
