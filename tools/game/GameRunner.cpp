@@ -321,6 +321,8 @@ std::string helpText() {
            ")\n"
            "  -h, --help       print this help and exit\n"
            "\n"
+           "The game's sound goes to OpenAL Soft's null output unless ALSOFT_DRIVERS names\n"
+           "another driver (\"wave\" records it to the file that ALSOFT_CONF's settings name).\n"
            "The game's log goes to standard output; the runner's own lines and errors go to\n"
            "standard error. Exit status: 0 when the run ended and everything was saved, 1\n"
            "when a check, the game or a save failed, 2 for a bad option, 128+N when signal N\n"
@@ -436,6 +438,11 @@ int run(const Options& given) {
     }
     io::detail::setAppdataPath(options.appdata);
     io::detail::setBundlePath(options.bundle);
+    // Unless told otherwise, OpenAL Soft mixes into its null output, so that the game
+    // runs with its sound on a machine without a sound device.
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (!drivers || drivers[0] == '\0')
+        setenv("ALSOFT_DRIVERS", "null", 1);
 
     const FileStamps before = stampFiles(options.appdata);
     const int failedSaves = SavedTables::failedShutdownSaves();

@@ -1,6 +1,6 @@
 // The game program as a user runs it: its help, its refusals and its default folders.
-#include "Program.h"
 #include "tests/tools/game/GameProgram.h"
+#include "Program.h"
 #include "gr/SurfaceFormat.h"
 #include "img/ImageReader.h"
 #include "io/std/FileInputStream.h"
@@ -42,9 +42,9 @@ TEST_F(GameProgramTest, HelpSaysWhatItDoesWithDefaultsAndAnExample) {
         const Result r = game({option});
         EXPECT_EQ(r.status, 0) << option;
         EXPECT_TRUE(r.err.empty()) << r.err;
-        for (const char* text :
-             {"usage: game ", "--frames N", "(default: 300)", "1 to 1000000", "(default: 1024x768)",
-              "OpenGL ES", "--capture FILE", ".local/share/cascade", "Example: game "})
+        for (const char* text : {"usage: game ", "--frames N", "(default: 300)", "1 to 1000000",
+                                 "(default: 1024x768)", "OpenGL ES", "--capture FILE",
+                                 "ALSOFT_DRIVERS", ".local/share/cascade", "Example: game "})
             EXPECT_NE(r.out.find(text), std::string::npos) << option << ": " << text;
     }
 }

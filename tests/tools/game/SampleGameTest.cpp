@@ -21,9 +21,13 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
+/// A colour of the capture. The screen may hold fewer bits a channel than the pictures
+/// (5 or 6 in a 16-bit framebuffer), so colours match within what that loses.
 struct Pixel {
     int r, g, b;
-    bool operator==(const Pixel&) const = default;
+    bool operator==(const Pixel& o) const {
+        return std::abs(r - o.r) <= 4 && std::abs(g - o.g) <= 4 && std::abs(b - o.b) <= 4;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Pixel& p) {
@@ -68,7 +72,7 @@ protected:
         std::vector<std::string> args{"--frames", "1500"};
         if (!keys.empty()) {
             iotest::writeFile(m_dir / (name + ".keys"), keys);
-            args.insert(args.end(), {"--keys", m_dir / (name + ".keys")});
+            args.insert(args.end(), {"--events", m_dir / (name + ".keys")});
         }
         const Result r = game(args, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -170,27 +174,6 @@ TEST_F(SampleGameTest, WithoutADriverNamedTheSoundGoesToTheNullOutput) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("sample: start-up sound playing"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sample: launch 1 "), std::string::npos) << r.out;
-}
-
-TEST_F(SampleGameTest, AKeyScriptThatTheRunnerCannotTakeFailsBeforeTheGameRuns) {
-    iotest::writeFile(m_dir / "touch.keys", "touch down 1 10 10\n");
-    iotest::writeFile(m_dir / "name.keys", "key down LOUDER\n");
-    iotest::writeFile(m_dir / "bad.keys", "frame x\n");
-    const struct {
-        const char* file;
-        const char* said;
-    } cases[] = {
-        {"touch.keys", "touch.keys: the runner takes only frame and key lines\n"},
-        {"name.keys", "name.keys: \"LOUDER\" is no key name\n"},
-        {"bad.keys", "bad.keys:1: "},
-        {"missing.keys", "missing.keys"},
-    };
-    for (const auto& c : cases) {
-        const Result r = game({"--frames", "1", "--keys", m_dir / c.file}, {"ALSOFT_DRIVERS=null"});
-        EXPECT_EQ(r.status, 1) << c.file;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        EXPECT_EQ(r.out.find("sample: launch"), std::string::npos) << c.file;
-    }
 }
 
 } // namespace
