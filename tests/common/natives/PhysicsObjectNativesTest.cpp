@@ -1,7 +1,11 @@
+#include "game/CompoSpriteSet.h"
+#include "game/SpriteSheet.h"
 #include "host/GameLua.h"
 #include "lang/Math.h"
 #include "lua/LuaException.h"
 #include "tests/common/WorldFixtures.h"
+#include "tests/game/ResourceTestSupport.h"
+#include "tests/io/TestFiles.h"
 #include "world/BodyRules.h"
 #include "world/RenderObjectData.h"
 #include "world/SpriteLookup.h"
@@ -999,6 +1003,37 @@ TEST_F(PhysicsObjectNativesTest, NothingIsMadeOrRemovedWhileABodyIsBeingDestroye
     EXPECT_EQ(m_host->renderObjects().count("b"), 1u);
     EXPECT_EQ(m_host->world()->GetBodyCount(), 1);
     m_host->world()->SetContactListener(m_host.ptr());
+}
+
+} // namespace
+
+namespace {
+
+// Without a lookup of the test's own the objects find their sprites in the registry:
+// sheet sprites by name, composites through the set that holds them.
+TEST_F(PhysicsObjectNativesTest, TheRegistryFindsSheetSpritesAndComposites) {
+    using restest::Bytes;
+    Bytes sheet;
+    sheet.s16(1).str("a.png").s16(2);
+    sheet.append(restest::spriteRecord("brick", 0, 0, 8, 8, 4, 4));
+    sheet.append(restest::spriteRecord("stone", 8, 0, 8, 8, 4, 4));
+    Bytes compo;
+    compo.s16(1).s16(1).str("tower").s16(1).str("stone").s16(0).s16(0);
+    for (const auto& [name, bytes] :
+         {std::pair{"ui.dat", Bytes::file(Bytes().chunk("SPRT", sheet))},
+          std::pair{"towers.dat", Bytes::file(Bytes().chunk("COMP", compo))},
+          std::pair{"a.png", Bytes()}})
+        iotest::writeFile(bundle() + "/" + name, std::string(bytes.data.begin(), bytes.data.end()));
+    game::SpriteSheet* ui = m_resources.createSpriteSheet("ui.dat", false);
+    m_resources.createCompoSpriteSet("towers.dat", false);
+    run("createBox('a', 'brick', 0, 0, 1, 1, 1, 0.5, 0.1, true, false, 1)\n"
+        "createCircle('b', 'tower', 0, 0, 1, 1, 0.5, 0.1, true, false, 1)\n"
+        "createBox('c', 'unknown', 0, 0, 1, 1, 1, 0.5, 0.1, true, false, 1)\n");
+    EXPECT_EQ(record("a").sprite, ui->getSprite("brick"));
+    EXPECT_EQ(record("b").compoSprite, m_resources.getCompoSprite("tower"));
+    EXPECT_EQ(record("c").sprite, nullptr);
+    EXPECT_EQ(batchesOf("a"),
+              (std::vector<std::pair<int, uintptr_t>>{{1, reinterpret_cast<uintptr_t>(ui)}}));
 }
 
 } // namespace
