@@ -363,7 +363,7 @@ void WebView::applyAlpha() {
         gtk_widget_hide(window);
         return;
     }
-    gtk_widget_set_opacity(window, m_alpha);
+    gtk_widget_set_opacity(window, static_cast<double>(m_alpha));
     if (!gtk_widget_get_visible(window))
         gtk_widget_show(window);
 }
