@@ -71,7 +71,12 @@ inline std::string quietCallbacks() {
            "function draw() end\n"
            "function enableGameCenter() end\n"
            "function disableGameCenter() end\n"
-           "function hideLoadingInitGameCenter() end\n";
+           "function hideLoadingInitGameCenter() end\n"
+           "function enterCollision() end\n"
+           "function exitCollision() end\n"
+           "function projectileCollision() end\n"
+           "function blockCollision() end\n"
+           "scoreTable = {blocks = {score = 0}}\n";
 }
 
 /// A saved table of the app-data folder read back as the game reads it.

@@ -85,6 +85,11 @@ protected:
             "function clearLuaForceFunctions() trace = trace .. 'C' end\n"
             "function update(scaled, raw) trace = trace .. 'U'; scaledDt = scaled; rawDt = raw "
             "end\n"
+            "function enterCollision() end\n"
+            "function exitCollision() end\n"
+            "function projectileCollision() end\n"
+            "function blockCollision() end\n"
+            "scoreTable = {blocks = {score = 0}}\n"
             "objects.world = {}\n");
     }
 

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -367,6 +368,40 @@ public:
     int getIntersectingObjects(lua::LuaState* lua);
     int getRayCastedObjects(lua::LuaState* lua);
 
+    // Joints between objects (natives/JointNatives.cpp). createJoint, createJoints and
+    // setJointParameters read the description table at the top of the stack.
+    int createJoint(lua::LuaState* lua);
+    int createJoints(lua::LuaState* lua);
+    void destroyJoint(const std::string& name);
+    int setJointParameters(lua::LuaState* lua);
+    void removeJointsFromObject(const std::string& objectName);
+    /// Queues for destruction the object's breakable joints whose breakForce is below
+    /// the force.
+    void removeBreakableJointsFromObject(const std::string& objectName, float force);
+    void setRevoluteJointSpeed(const std::string& name, float speed);
+    void checkJointLimits(const std::string& name);
+    void linkSensor(const std::string& name);
+
+    // Gravity sensors (natives/GravitySensorNatives.cpp).
+    void setGravityForceMultiplier(float multiplier);
+    float getGravityForceMultiplier();
+    void setSensorMinimumAndMaximumForces(const std::string& name, float min, float max);
+    void setSensorGravityMask(const std::string& name, int mask);
+    void setObjectGravityCategory(const std::string& name, int category);
+    void setWorldGravity(float x, float y);
+    /// Registers the touch with gravity and zone sensors; true when the sensor is of a
+    /// special kind (5 to 7) that the other object does not ignore.
+    bool checkSensorContact(b2Fixture* sensor, b2Fixture* other);
+
+    // Contacts (world/GameLuaContacts.cpp).
+    bool ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) override;
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+    /// The end of a touch seen from the sensor's side.
+    void sensorEndContact(b2Fixture* sensor, b2Fixture* other);
+
     // The frame.
     /// The frame step with dt in seconds: worker results, input tables, fixed physics
     /// steps with their script hooks, pose interpolation, the object tables and the
@@ -506,6 +541,13 @@ private:
     int m_levelLimitBottom = 0;
     /// The script's deadBlocks, once a level has been loaded.
     lua::LuaTable m_deadBlocks;
+    float m_gravityForceMultiplier = 4.f;
+    bool m_editing = false;
+    /// Impacts are momenta divided by this.
+    const float m_impactScale = 10.f;
+    /// The first error a contact handler's script raised during a world call; Box2D
+    /// cannot be unwound, so it is raised once the call has returned.
+    std::exception_ptr m_contactError;
 
     // The frame step.
     bool m_physicsEnabled = false;
@@ -554,6 +596,18 @@ private:
     RenderObjectData& findRecord(const std::string& name);
     /// The script's world[name], which must be a table.
     lua::LuaTable worldEntry(const std::string& name);
+    /// Runs a contact handler's work; a failure is kept for raiseContactError. Once a
+    /// failure is kept, the handlers do nothing until it is raised.
+    template <class Work>
+    void guardContact(Work&& work);
+    // The damage cases of a beginning contact.
+    void projectilePair(RenderObjectData& a, RenderObjectData& b);
+    void projectileHit(b2Contact* contact, RenderObjectData& projectile, RenderObjectData& other);
+    void blockPair(RenderObjectData& a, RenderObjectData& b, bool sensorStage, float sensorDamage);
+    /// Raises the failure a contact handler kept, if any.
+    void raiseContactError();
+    /// The script's deadBlocks: the handle taken at level loading, else the global.
+    lua::LuaTable deadBlocks();
     /// Raises a script error naming the native when the world is stepping, since Box2D
     /// allows no body to be made, destroyed, moved or changed in type then.
     void requireUnlockedWorld(const char* native) const;

@@ -186,6 +186,9 @@ int64_t GameLua::stepPhysics(float dt) {
         micros += lang::System::currentTimeMicros() - start;
         m_physicsAccumulator -= kPhysicsStep;
         m_world->ClearForces();
+        // A script error in a contact handler ends the frame here, as if it had left the
+        // step itself.
+        raiseContactError();
         call("removeBlocks");
 
         for (auto& [name, record] : m_renderObjects) {

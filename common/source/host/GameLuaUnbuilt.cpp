@@ -5,8 +5,5 @@
 // No theme is set up, so no layer has sprites to move.
 void GameLua::moveLayerSprites(float) {}
 
-// Sensors apply no force until gravity sensors exist.
-void GameLua::applySensorForceToObject(RenderObjectData*, RenderObjectData*) {}
-
 // Objects are drawn without their masked texture until masked images exist.
 void GameLua::prepareMaskedImage(const std::string&) {}

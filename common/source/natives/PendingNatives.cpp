@@ -41,23 +41,6 @@ constexpr const char* kPendingNatives[] = {
     "loadPreviousLevel",
     "saveLevel",
     "saveLevelForReload",
-    // Joints
-    "createJoint",
-    "createJoints",
-    "destroyJoint",
-    "setJointParameters",
-    "removeJointsFromObject",
-    "setRevoluteJointSpeed",
-    "removeBreakableJointsFromObject",
-    "linkSensor",
-    "checkJointLimits",
-    // Gravity sensors
-    "setGravityForceMultiplier",
-    "getGravityForceMultiplier",
-    "setSensorMinimumAndMaximumForces",
-    "setSensorGravityMask",
-    "setObjectGravityCategory",
-    "setWorldGravity",
     // Trajectory and aiming
     "ClearSimulationTrajectory",
     "updateShotTrajectoryTable",

@@ -258,6 +258,7 @@ void GameLua::setActive(const std::string& name, bool active) {
     b2Body* body = getBody(name);
     requireUnlockedWorld("setActive");
     body->SetEnabled(active);
+    raiseContactError();
 }
 
 // Placement.
@@ -351,6 +352,7 @@ void GameLua::setCollisionEnabled(const std::string& name, bool on) {
     record.body->SetEnabled(true);
     record.collisionEnabled = on;
     entry.setNumber("collisionEnabled", on ? 1.f : 0.f);
+    raiseContactError();
 }
 
 // Look.
@@ -560,4 +562,6 @@ void GameLua::removeObject(const std::string& name) {
     std::erase_if(m_joints, names);
     for (const std::string& joint : jointNames)
         joints.remove(joint);
+    // The body's contacts ended through the listener.
+    raiseContactError();
 }

@@ -61,6 +61,8 @@ void GameLua::addRenderObject(RenderObjectData* record) {
     while (m_renderObjects.count(record->name))
         releaseObject(record->name);
     m_renderObjects.emplace(record->name, record);
+    // The released object's contacts ended through the listener.
+    raiseContactError();
 }
 
 void GameLua::releaseObject(const std::string& name) {
