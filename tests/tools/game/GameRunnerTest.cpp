@@ -14,6 +14,8 @@
 #include "tests/common/GameFixtures.h"
 #include "tests/io/TestFiles.h"
 
+#include <box2d/b2_common.h>
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -215,6 +217,92 @@ TEST_F(GameRunnerTest, APhysicsRunEndsInTheSamePlaceEveryTime) {
     for (std::size_t i = 8; i < runs[0].size(); i += 4)
         moved += std::fabs(runs[0][i + 1] - std::round(runs[0][i + 1] / 1.05f) * 1.05f) > 0.01f;
     EXPECT_GT(moved, 0);
+}
+
+TEST_F(GameRunnerTest, AProjectileBreaksABlockOfATowerTheSameWayEveryTime) {
+    // A heavy ball thrown along the ground into a tower of three blocks: it breaks the
+    // lowest one and goes through, the block above falls and the fall scores.
+    gametest::packBundleFile(
+        bundle(), gametest::gameLogicFile(),
+        gametest::quietCallbacks() +
+            "function createStartUpAssets()\n"
+            "  setPhysicsEnabled(true)\n"
+            "  setWorldGravity(0, -10)\n"
+            "  steps = 0\n"
+            "  hits = 0\n"
+            "  dead = ''\n"
+            "  objects.world = {}\n"
+            "  objects.joints = {}\n"
+            "  deadBlocks = {}\n"
+            "  scoreTable = {blocks = {score = 0}}\n"
+            "  worldAttributes = {scoreDamageMultiplier = 10}\n"
+            "  blockTable.damageFactors = {ball = {damageMultiplier = {}, velocityMultiplier = "
+            "{}}}\n"
+            "  blockTable.blocks.ball = {material = 'rubber'}\n"
+            "  blockTable.blocks.crate = {material = 'wood'}\n"
+            "  blockTable.blocks.floor = {material = 'rock'}\n"
+            "  createBox('ground', '', 0, -1, 40, 1, 0, 0.6, 0, true, false, 0)\n"
+            "  objects.world.ground.definition = 'floor'\n"
+            "  for i = 0, 2 do\n"
+            "    local name = 'block' .. i\n"
+            "    createBox(name, '', 5, i, 1, 1, 5, 0.6, 0, true, false, 2)\n"
+            "    objects.world[name].definition = 'crate'\n"
+            "    objects.world[name].material = 'wood'\n"
+            "    objects.world[name].strength = 3\n"
+            "  end\n"
+            "  createCircle('ball', '', -5, -0.2, 0.3, 5, 0.2, 0, true, true, 1)\n"
+            "  setActive('ball', true)\n"
+            "  setLinearDamping('ball', 0)\n"
+            "  setVelocity('ball', 30, 0)\n"
+            "  objects.world.ball.definition = 'ball'\n"
+            "  objects.world.ball.damageFactors = 'ball'\n"
+            "end\n"
+            "function projectileCollision(p, o, impact, damage)\n"
+            "  if o == 'block0' then hits = hits + 1 hitImpact = impact hitDamage = damage end\n"
+            "end\n"
+            "function removeBlocks()\n"
+            "  steps = steps + 1\n"
+            "  for name in _G.pairs(deadBlocks) do\n"
+            "    dead = dead .. name .. ';'\n"
+            "    removeObject(name)\n"
+            "    deadBlocks[name] = nil\n"
+            "  end\n"
+            "  if steps ~= 120 then return end\n"
+            "  local bx, by = getWorldPoint('ball', 0, 0)\n"
+            "  local fx, fy = getWorldPoint('block1', 0, 0)\n"
+            "  settings.result = {scoreTable.blocks.score, hits, hitImpact, hitDamage,\n"
+            "    objects.world.block1.strength, bx, by, fx, fy}\n"
+            "  settings.dead = dead\n"
+            "end\n");
+    std::vector<std::vector<float>> runs;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(appdata());
+        Options options;
+        options.frameTime = 1.0 / 30.0;
+        options.frames = 130;
+        ASSERT_EQ(run(options), 0) << m_log;
+        const lua::LuaTable saved = savedSettings();
+        EXPECT_EQ(saved.getString("dead"), "block0;");
+        const lua::LuaTable result = saved.getTable("result");
+        std::vector<float> values;
+        for (int i = 1; i <= result.size(); ++i)
+            values.push_back(result.getNumber(i));
+        runs.push_back(values);
+    }
+    ASSERT_EQ(runs[0].size(), 9u);
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    const float mass = 5.f * b2_pi * 0.09f;
+    EXPECT_GT(runs[0][0], 0.f) << "the fall scored";
+    EXPECT_EQ(runs[0][1], 1.f) << "one hit";
+    // The ball's momentum over 10 (a little less once it rolls), above the block's
+    // strength, and the block's whole strength as the damage.
+    EXPECT_LE(runs[0][2], mass * 30.f / 10.f);
+    EXPECT_GT(runs[0][2], 3.f);
+    EXPECT_EQ(runs[0][3], 3.f);
+    EXPECT_LT(runs[0][4], 3.f) << "the fallen block was hurt";
+    EXPECT_GT(runs[0][5], 5.5f) << "the ball went through";
+    EXPECT_LT(runs[0][8], 0.5f) << "the block above fell";
 }
 
 TEST_F(GameRunnerTest, TheDeviceModelFollowsTheContextSize) {
