@@ -14,7 +14,7 @@ packages=(
   libcjson-dev libssl-dev openssl libopenal-dev libopenal1 libegl-dev libgles-dev libopengl-dev libegl-mesa0
   libgl1-mesa-dri libsdl2-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev 7zip zip unzip imagemagick
   python3-pil libfreetype-dev fonts-dejavu-core python3 xdg-utils sox lame mpg123 xvfb xauth x11-apps
-  locales-all
+  locales-all libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
 )
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

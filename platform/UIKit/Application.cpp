@@ -131,11 +131,17 @@ void Application::dispatch(const Event& event) {
     case Event::TOUCH_MOVED:
     case Event::TOUCH_ENDED:
     case Event::TOUCH_CANCELLED:
-        dispatchTouch(event);
+        if (m_modalInput)
+            m_modalInput(event);
+        else
+            dispatchTouch(event);
         break;
     case Event::KEY_DOWN:
     case Event::KEY_UP:
-        dispatchKey(event);
+        if (m_modalInput)
+            m_modalInput(event);
+        else
+            dispatchKey(event);
         break;
     case Event::BECOME_ACTIVE:
         if (!m_active) {

@@ -7,6 +7,7 @@
 #include "platform/UIKit/Touch.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +100,11 @@ public:
     /// Shows the alert on the platform; its answer comes through the pump.
     void showAlert(const AlertView& alert);
 
+    /// While a handler is set, touches and keys go to it instead of the key window's view:
+    /// a screen shown over the game takes them.
+    using InputHandler = std::function<void(const Event& event)>;
+    void setModalInputHandler(InputHandler handler) { m_modalInput = std::move(handler); }
+
     /// Handles one event as the pump does.
     void dispatch(const Event& event);
 
@@ -120,6 +126,7 @@ private:
     std::deque<AlertView> m_alerts;
     std::vector<Event> m_events;
     std::vector<LocalNotification> m_launchNotifications;
+    InputHandler m_modalInput;
 
     /// What touches and keys go to: the topmost controller shown modally over the key
     /// window's root, else the responder of the window's content view.

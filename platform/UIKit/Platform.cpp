@@ -29,6 +29,12 @@ void Platform::showAlert(const std::string& title, const std::string& message,
     lang::Debug::printf("Alert \"%s\": %s [%s]\n", title.c_str(), message.c_str(), names.c_str());
 }
 
+bool Platform::showsImages() const {
+    return false;
+}
+
+void Platform::presentImage(const std::vector<unsigned char>&, int, int) {}
+
 void Platform::setIdleTimerDisabled(bool) {}
 
 void Platform::setEventScript(EventScript script) {

@@ -54,6 +54,11 @@ public:
     /// Puts up an alert; its answer arrives later as an ALERT_ANSWER event.
     virtual void showAlert(const std::string& title, const std::string& message,
                            const std::vector<std::string>& buttons);
+    /// Whether presentImage shows anything.
+    virtual bool showsImages() const;
+    /// Shows RGBA pixels, the bottom row first, over everything else and as large as they
+    /// fit the screen, keeping their shape; the rest is black.
+    virtual void presentImage(const std::vector<unsigned char>& rgba, int width, int height);
     /// Whether the display may dim and sleep.
     virtual void setIdleTimerDisabled(bool disabled);
 

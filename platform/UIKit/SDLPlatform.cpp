@@ -343,6 +343,11 @@ void SDLPlatform::presentLayer(ViewLayer& layer) {
     p.frameHeight = layer.pixelHeight();
     if (!eagl::readBackbufferPixels(p.frameWidth, p.frameHeight, p.pixels))
         return;
+    showFrame();
+}
+
+void SDLPlatform::showFrame() {
+    Presenter& p = *m_presenter;
     SDL_Window* window = static_cast<SDL_Window*>(m_window);
     // Only one context is current at a time: the game's steps aside while the frame is
     // shown and comes back after.
@@ -357,6 +362,21 @@ void SDLPlatform::presentLayer(ViewLayer& layer) {
         m_presented = true;
     }
     eagl::EAGLContext::setCurrentContext(game);
+}
+
+bool SDLPlatform::showsImages() const {
+    return true;
+}
+
+void SDLPlatform::presentImage(const std::vector<unsigned char>& rgba, int width, int height) {
+    Presenter& p = *m_presenter;
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return;
+    p.frameWidth = width;
+    p.frameHeight = height;
+    p.pixels = rgba;
+    showFrame();
 }
 
 void SDLPlatform::showAlert(const std::string& title, const std::string& message,

@@ -27,6 +27,8 @@ public:
     void showWindow(Window& window) override;
     bool nextRefresh(std::vector<Event>& events) override;
     void presentLayer(ViewLayer& layer) override;
+    bool showsImages() const override;
+    void presentImage(const std::vector<unsigned char>& rgba, int width, int height) override;
     void showAlert(const std::string& title, const std::string& message,
                    const std::vector<std::string>& buttons) override;
     void setIdleTimerDisabled(bool disabled) override;
@@ -43,6 +45,8 @@ private:
     struct Presenter;
 
     void translate(const void* sdlEvent, std::vector<Event>& events);
+    /// Draws the presenter's pixels into the window and shows them.
+    void showFrame();
     /// Appends a touch at a position in the window's points.
     void addTouch(std::vector<Event>& events, Event::Type type, int64_t finger, float x,
                   float y) const;

@@ -60,6 +60,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerStoreNatives(*this);
     registerGameCenterNatives(*this);
     registerNotificationNatives(*this);
+    registerVideoNatives(*this);
     registerOnlineNatives(*this);
     registerPendingNatives(*this);
     NativeIndex natives = indexNatives();

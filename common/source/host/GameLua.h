@@ -465,7 +465,12 @@ public:
     void removeAllNotifications();
     void setNotificationCallback(const std::string& name);
 
+    // Video natives (natives/VideoNatives.cpp).
+    /// Plays the data file full screen and stops the frame driver until it has ended.
+    void playVideo(const std::string& file);
+
     // Platform observers.
+    /// Starts the frame driver again after a video.
     void videoPlayEnded() override;
     void paymentFinished(const std::string& itemId, PaymentStatus status,
                          pf::Commerce::CommerceError error) override;

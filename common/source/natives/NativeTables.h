@@ -24,6 +24,7 @@ void registerAnalyticsNatives(GameLua& host);
 void registerStoreNatives(GameLua& host);
 void registerGameCenterNatives(GameLua& host);
 void registerNotificationNatives(GameLua& host);
+void registerVideoNatives(GameLua& host);
 void registerOnlineNatives(GameLua& host);
 /// The placeholders of the natives not built yet.
 void registerPendingNatives(GameLua& host);

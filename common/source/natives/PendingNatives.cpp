@@ -102,8 +102,6 @@ constexpr const char* kPendingNatives[] = {
     "resetMouseWheelScale",
     "setStartingCameraValue",
     "setCameraLimits",
-    // Platform services
-    "playVideo",
 };
 
 // Every placeholder is this one function; the closure's upvalue holds its name.

@@ -16,6 +16,7 @@
 #include "lang/Thread.h"
 #include "lang/throwError.h"
 #include "pf/LocalNotificationsImpl.h"
+#include "pf/VideoPlayerImpl.h"
 #include "platform/AudioSession/AudioSession.h"
 #include "platform/QuartzCore/DisplayLink.h"
 #include "platform/QuartzCore/MediaClock.h"
@@ -150,6 +151,9 @@ void AppController::applicationDidFinishLaunching(uikit::Application& applicatio
         LANG_ASSERT(!"Unsupported rendered");
     }
     m_viewController->setContext(m_context.ptr());
+    // A movie hands the status bar back to the context's orientation when it ends.
+    pf::VideoPlayerImpl::setOrientationSource(
+        [this] { return m_context ? static_cast<int>(m_context->orientation()) : 0; });
     m_window->makeKeyAndVisible();
     m_app = init(m_os.get(), m_context.ptr());
     LANG_ASSERT(m_app != 0);
@@ -331,6 +335,7 @@ bool AppController::isAllowedDeviceOrientation(int deviceOrientation) const {
 }
 
 void AppController::dealloc() {
+    pf::VideoPlayerImpl::setOrientationSource(nullptr);
     if (App::initialized())
         App::deleteApp();
     m_app = nullptr;

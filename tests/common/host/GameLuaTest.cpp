@@ -318,6 +318,7 @@ const std::set<std::string> kBuiltNatives = {
     "removeNotification",
     "removeAllNotifications",
     "setNotificationCallback",
+    "playVideo",
     "saveLuaFile",
     "savePersistentLuaFile",
     "storePersistentData",

@@ -27,7 +27,7 @@ protected:
     }
 
     int64_t m_now = 7000000;
-    testsupport::PumpedApplication m_app;
+    testsupport::PumpedApplication m_pump;
 };
 
 TEST_F(NotificationNativesTest, TheScriptSchedulesReplacesAndRemovesByName) {

@@ -32,12 +32,12 @@ protected:
     }
     ~StoreNativesTest() override {
         PaymentQueue::setAnswerer(PaymentQueue::Answerer());
-        m_app.pump();
+        m_pump.pump();
     }
 
     /// One refresh of the event pump, then the frame.
     void refresh() {
-        m_app.pump();
+        m_pump.pump();
         m_host->update(0.f);
     }
     std::string results() { return m_host->getString("results"); }
@@ -46,7 +46,7 @@ protected:
         return m_host->getString("value");
     }
 
-    testsupport::PumpedApplication m_app;
+    testsupport::PumpedApplication m_pump;
 };
 
 TEST_F(StoreNativesTest, TheProductListWithInvalidIdentifiersFillsTheItems) {
@@ -75,7 +75,7 @@ TEST_F(StoreNativesTest, AnEmptyIdentifierShowsTheAlertAndFails) {
     run("iapBuyItem('', 'stored')");
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("GameLua::buyItem(): callback: stored\n"), std::string::npos) << log;
-    EXPECT_EQ(m_app.alerts, std::vector<std::string>{"Payment Error|No items available."});
+    EXPECT_EQ(m_pump.alerts, std::vector<std::string>{"Payment Error|No items available."});
     EXPECT_EQ(results(), "");
     refresh();
     EXPECT_EQ(results(), "[ 2 5]");
@@ -89,7 +89,7 @@ TEST_F(StoreNativesTest, ACancelledPurchaseFailsWithoutAlert) {
     run("iapBuyItem('cascade.product01', 'stored')");
     refresh();
     EXPECT_EQ(results(), "[ 2 2]");
-    EXPECT_TRUE(m_app.alerts.empty());
+    EXPECT_TRUE(m_pump.alerts.empty());
 }
 
 TEST_F(StoreNativesTest, ARestoreOfTwoReportsEachThenTheEnd) {

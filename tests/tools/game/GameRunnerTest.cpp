@@ -26,6 +26,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -598,6 +599,32 @@ TEST_F(GameRunnerTest, AnEventScriptDrivesTheRunAndItsFrameTimes) {
     EXPECT_NE(m_said.find("game: ran 4 frames"), std::string::npos) << m_said;
     EXPECT_EQ(savedSettings().getString("times"), "0.020 0.050 0.020 ");
     EXPECT_EQ(savedSettings().getString("touched"), "100");
+}
+
+TEST_F(GameRunnerTest, AVideoPausesTheGameForTheMoviesLengthThenResumesIt) {
+    const char* movies = std::getenv("TEST_MOVIE_DIR");
+    ASSERT_NE(movies, nullptr);
+    std::filesystem::create_directories(bundle() + "/data_iphone");
+    std::filesystem::copy_file(std::string(movies) + "/red.mp4",
+                               bundle() + "/data_iphone/intro.mp4");
+    // The tenth update starts the one-second movie.
+    writeTracingGame("local frames = 0\n"
+                     "function update(dt)\n"
+                     "  frames = frames + 1\n"
+                     "  settings.trace = settings.trace .. 'U'\n"
+                     "  if frames == 10 then playVideo('intro.mp4') settings.trace = "
+                     "settings.trace .. 'V' end\n"
+                     "end\n");
+    Options options;
+    options.frames = 100;
+    options.frameTime = 0.02;
+    options.frameTimeGiven = true;
+    ASSERT_EQ(run(options), 0) << m_said;
+    // Paused inside the call, resumed once the movie's second has passed on the shell's
+    // clock: refreshes 10 to 59 run no update, the last 40 of the 100 do.
+    std::string trace = savedSettings().getString("trace");
+    std::erase_if(trace, [](char c) { return c != 'U' && c != 'V' && c != 'P' && c != 'G'; });
+    EXPECT_EQ(trace, "G" + std::string(10, 'U') + "PVG" + std::string(40, 'U') + "P");
 }
 
 TEST_F(GameRunnerTest, ABadEventScriptIsNamedWithItsLineBeforeTheGameStarts) {
