@@ -95,6 +95,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     m_blockTable.setTable("blocks", lua::LuaTable(lua));
 
     m_videoPlayer = new pf::VideoPlayer;
+    m_aimStream = new AimStream(this);
     m_localNotifications = new pf::LocalNotifications;
     m_localNotifications->addListener(this);
     m_commerce = new pf::Commerce(static_cast<unsigned>(std::size(sm_purchaseItemIds)),

@@ -8,6 +8,7 @@
 #include "lang/Ptr.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
+#include "math/float2.h"
 #include "pf/CommerceListener.h"
 #include "pf/LocalNotificationsListener.h"
 #include "pf/VideoPlayerObserver.h"
@@ -402,6 +403,24 @@ public:
     /// The end of a touch seen from the sensor's side.
     void sensorEndContact(b2Fixture* sensor, b2Fixture* other);
 
+    // The trajectory preview and the aiming aid (natives/TrajectoryNatives.cpp).
+    /// Flies the "ShotSimulation" object's body alone for the preview's steps, under the
+    /// preview sensors, appends every sampled position to the preview points and hands
+    /// them to the aiming stream.
+    void updateShotTrajectoryTable();
+    void ClearSimulationTrajectory();
+    /// The preview's duration in seconds.
+    float getAimingTime();
+    void populateAimingAid();
+    void clearAimingAid(float fraction);
+    void enableAimingAid(bool enabled);
+    void setSelectedShotDuringSimulation(const std::string& name);
+    /// Copies the preview's settings and the stream's pace from worldAttributes, as a
+    /// level load does; missing numbers read as 0.
+    void loadSimulationSettings();
+    const std::vector<math::float2>& simulationTrajectory() const { return m_simulationTrajectory; }
+    AimStream& aimStream() { return *m_aimStream; }
+
     // The frame.
     /// The frame step with dt in seconds: worker results, input tables, fixed physics
     /// steps with their script hooks, pose interpolation, the object tables and the
@@ -565,6 +584,14 @@ private:
     Particles* m_particles = nullptr;
     lang::Ptr<AimStream> m_aimStream;
 
+    // The trajectory preview.
+    std::vector<math::float2> m_simulationTrajectory;
+    int m_simulationIterations = 0;
+    float m_simulationTimeStepMultiplier = 0.f;
+    int m_simulationStorePointsSampler = 0;
+    bool m_aimingAidEnabled = false;
+    b2Body* m_simulationShot = nullptr;
+
     // Worker results. The mutex guards the responses, the latest fetches and the
     // installed-games text and flag.
     /// One URL fetch: the URL and its number among all fetches.
@@ -595,6 +622,8 @@ private:
     std::vector<std::span<const HostNative>> m_nativeTables;
 
     framework::OSInterface& os() const;
+    /// The script's worldAttributes, or an empty table while it has none.
+    lua::LuaTable worldAttributes();
     /// Deletes the records and the physics world.
     void releaseWorld();
     /// The record of the name, or the log line and the error "Body not found!".

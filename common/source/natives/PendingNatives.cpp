@@ -42,13 +42,6 @@ constexpr const char* kPendingNatives[] = {
     "saveLevel",
     "saveLevelForReload",
     // Trajectory and aiming
-    "ClearSimulationTrajectory",
-    "updateShotTrajectoryTable",
-    "populateAimingAid",
-    "setSelectedShotDuringSimulation",
-    "enableAimingAid",
-    "getAimingTime",
-    "clearAimingAid",
     "startNewTrajectory",
     "addToTrajectory",
     "addPuffToTrajectory",

@@ -250,6 +250,13 @@ static_assert(std::size(kNativeNames) == 217);
 
 // The natives that are built; every other one is a placeholder.
 const std::set<std::string> kBuiltNatives = {
+    "ClearSimulationTrajectory",
+    "updateShotTrajectoryTable",
+    "populateAimingAid",
+    "setSelectedShotDuringSimulation",
+    "enableAimingAid",
+    "getAimingTime",
+    "clearAimingAid",
     "createCompoundBodyFromTable",
     "clearShapesArray",
     "addBoxToCompoundList",

@@ -1,0 +1,179 @@
+#include "host/GameLua.h"
+#include "scene/AimStream.h"
+#include "tests/common/WorldFixtures.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_world.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TrajectoryNativesTest : public worldtest::HostFixture {
+protected:
+    TrajectoryNativesTest() {
+        m_host->resetPhysicsWorld(b2Vec2(0.f, 10.f), true);
+        run("setPhysicsEnabled(true)");
+    }
+
+    /// The preview's settings, as a level gives them.
+    void settings(int iterations, float multiplier, int sampler) {
+        run("worldAttributes = { simulationIterations = " + std::to_string(iterations) +
+            ", simulationTimeStepMultiplier = " + std::to_string(multiplier) +
+            ", simulationStorePointsSampler = " + std::to_string(sampler) +
+            ", simulationAimSpawnTime = 0.6, simulationAimSpeed = 4 }");
+        m_host->loadSimulationSettings();
+    }
+
+    /// The simulation object at (x, y) flying with (vx, vy).
+    b2Body& shot(float x, float y, float vx, float vy) {
+        b2Body& b = *addCircle("ShotSimulation", x, y, 0.25f).body;
+        b.SetLinearVelocity(b2Vec2(vx, vy));
+        return b;
+    }
+
+    const std::vector<math::float2>& points() { return m_host->simulationTrajectory(); }
+};
+
+TEST_F(TrajectoryNativesTest, OneStepMovesTheShotByItsVelocityAndGravity) {
+    settings(1, 1.f, 1);
+    shot(1.f, 2.f, 10.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    ASSERT_EQ(points().size(), 1u);
+    const float h = 1.f / 35.f;
+    EXPECT_NEAR(points()[0].x, 1.f + 10.f * h, 1e-6f);
+    EXPECT_NEAR(points()[0].y, 2.f + 10.f * h * h, 1e-6f);
+    // The body stays where the step left it, with the velocity it had then.
+    EXPECT_NEAR(body("ShotSimulation").GetLinearVelocity().y, 10.f * h, 1e-6f);
+}
+
+TEST_F(TrajectoryNativesTest, TheSamplerKeepsEveryNthPositionAfterTheFirstStep) {
+    settings(7, 1.f, 1);
+    b2Body& b = shot(0.f, 0.f, 3.f, -5.f);
+    run("updateShotTrajectoryTable()");
+    const std::vector<math::float2> everyStep = points();
+    ASSERT_EQ(everyStep.size(), 7u);
+
+    const struct {
+        int sampler;
+        std::vector<int> steps;
+    } kCases[] = {{1, {0, 1, 2, 3, 4, 5, 6}}, {3, {0, 3, 6}}, {7, {0}}, {0, {0, 1, 2, 3, 4, 5, 6}}};
+    for (const auto& c : kCases) {
+        settings(7, 1.f, c.sampler);
+        b.SetTransform(b2Vec2(0.f, 0.f), 0.f);
+        b.SetLinearVelocity(b2Vec2(3.f, -5.f));
+        run("ClearSimulationTrajectory() updateShotTrajectoryTable()");
+        ASSERT_EQ(points().size(), c.steps.size()) << c.sampler;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(points()[i].x, everyStep[c.steps[i]].x) << c.sampler;
+            EXPECT_EQ(points()[i].y, everyStep[c.steps[i]].y) << c.sampler;
+        }
+    }
+}
+
+TEST_F(TrajectoryNativesTest, AVeryFastShotMovesAtMostTwoUnitsAStep) {
+    settings(1, 1.f, 1);
+    shot(0.f, 0.f, 1000.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_NEAR(points()[0].x, 2.f, 1e-4f);
+    EXPECT_NEAR(body("ShotSimulation").GetLinearVelocity().Length(), 70.f, 1e-2f);
+}
+
+TEST_F(TrajectoryNativesTest, AZeroStepSamplesTheStartAndNoIterationsSampleNothing) {
+    settings(3, 0.f, 1);
+    shot(4.f, 5.f, 10.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    ASSERT_EQ(points().size(), 3u);
+    for (const math::float2& p : points()) {
+        EXPECT_EQ(p.x, 4.f);
+        EXPECT_EQ(p.y, 5.f);
+    }
+    settings(0, 1.f, 1);
+    run("updateShotTrajectoryTable()");
+    EXPECT_EQ(points().size(), 3u);
+}
+
+TEST_F(TrajectoryNativesTest, PreviewsAppendUntilTheScriptClearsThePoints) {
+    settings(2, 1.f, 1);
+    shot(0.f, 0.f, 1.f, 0.f);
+    run("updateShotTrajectoryTable() updateShotTrajectoryTable()");
+    ASSERT_EQ(points().size(), 4u);
+    EXPECT_GT(points()[2].x, points()[1].x);
+    run("ClearSimulationTrajectory()");
+    EXPECT_TRUE(points().empty());
+}
+
+TEST_F(TrajectoryNativesTest, WithoutTheShotOrWithPhysicsOffNothingHappens) {
+    settings(3, 1.f, 1);
+    run("updateShotTrajectoryTable()");
+    EXPECT_TRUE(points().empty());
+    EXPECT_EQ(m_host->renderObjects().count("ShotSimulation"), 0u);
+    shot(0.f, 0.f, 1.f, 0.f);
+    run("setPhysicsEnabled(false) updateShotTrajectoryTable()");
+    EXPECT_TRUE(points().empty());
+}
+
+TEST_F(TrajectoryNativesTest, AShotOrSensorWithoutAFixtureIsSkipped) {
+    settings(4, 1.f, 1);
+    addBox("field", 0.f, 0.f, false);
+    run("setObjectParameter('field', 32, 1)\n"
+        "clearVertices() addVertex(0, 0)\n"
+        "createLineShape('bare', '', 0, 0, 0, 0, 1, 0.5, 0.1, true, false, 0)\n"
+        "setObjectParameter('bare', 32, 1)\n");
+    ASSERT_EQ(body("bare").GetFixtureList(), nullptr);
+    shot(0.f, 0.f, 1.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    EXPECT_EQ(points().size(), 4u);
+
+    m_host->releaseObject("ShotSimulation");
+    run("ClearSimulationTrajectory()\n"
+        "clearVertices() addVertex(0, 0)\n"
+        "createLineShape('ShotSimulation', '', 0, 0, 0, 0, 1, 0.5, 0.1, true, false, 0)\n"
+        "updateShotTrajectoryTable()");
+    ASSERT_EQ(body("ShotSimulation").GetFixtureList(), nullptr);
+    ASSERT_EQ(points().size(), 4u);
+    EXPECT_NEAR(points()[3].y, 10.f * (1.f + 2.f + 3.f + 4.f) / (35.f * 35.f), 1e-5f);
+}
+
+TEST_F(TrajectoryNativesTest, TheAimingTimeIsTheBaseStepTimesTheIterations) {
+    run("worldAttributes = { simulationIterations = 10.7, simulationTimeStepMultiplier = 3 }");
+    run("t = getAimingTime()");
+    EXPECT_NEAR(m_host->getNumber("t"), 10.f / 35.f, 1e-6f);
+    run("objects.currentTimeStep = 0.02 t = getAimingTime()");
+    EXPECT_NEAR(m_host->getNumber("t"), 0.2f, 1e-6f);
+    run("objects.currentTimeStep = 'fast' t = getAimingTime()");
+    EXPECT_NEAR(m_host->getNumber("t"), 10.f / 35.f, 1e-6f);
+}
+
+TEST_F(TrajectoryNativesTest, ThePreviewHandsItsPointsToTheStream) {
+    settings(3, 1.f, 1);
+    shot(0.f, 0.f, 1.f, 0.f);
+    testing::internal::CaptureStdout();
+    run("updateShotTrajectoryTable()");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Aiming stream requires at least 4 points on the trajectory. \n"),
+              std::string::npos);
+    EXPECT_FALSE(m_host->aimStream().isStreamReady());
+    run("updateShotTrajectoryTable()");
+    ASSERT_EQ(m_host->aimStream().controlPoints().size(), 8u);
+    EXPECT_EQ(m_host->aimStream().controlPoints()[0].x, points()[0].x);
+    EXPECT_EQ(m_host->aimStream().controlPoints()[7].x, points()[5].x);
+
+    run("populateAimingAid()");
+    EXPECT_EQ(m_host->aimStream().particles().size(), 2u);
+    run("enableAimingAid(true) clearAimingAid(1)");
+    EXPECT_TRUE(m_host->aimStream().particles().empty());
+    EXPECT_FALSE(m_host->aimStream().isSpawning());
+}
+
+TEST_F(TrajectoryNativesTest, SelectingAnUnknownShotFails) {
+    EXPECT_EQ(failureOf("setSelectedShotDuringSimulation('nobody')"), "Body not found!");
+    shot(0.f, 0.f, 0.f, 0.f);
+    EXPECT_EQ(failureOf("setSelectedShotDuringSimulation('ShotSimulation')"), "");
+}
+
+} // namespace
