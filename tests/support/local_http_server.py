@@ -14,7 +14,7 @@ closes. Routes:
   /held/NAME          the first request of NAME waits until /release/NAME (at most ten
                       seconds) and answers "first"; later ones answer "second" at once
   /release/NAME       lets the held request of NAME answer
-  /count/NAME         how many answers /held/NAME has sent
+  /count/NAME         how many answers /held/NAME has given (counted as each starts)
   /started/NAME       how many requests /held/NAME has received
 """
 import sys
@@ -74,9 +74,11 @@ class Handler(BaseHTTPRequestHandler):
                 event = held.setdefault(name, threading.Event())
             if first:
                 event.wait(10)
-            self.answer(200, b"first" if first else b"second")
+            # Counted before the answer goes out: a client may have read the whole answer
+            # before this thread runs again.
             with lock:
                 counts[name] = counts.get(name, 0) + 1
+            self.answer(200, b"first" if first else b"second")
         elif path.startswith("/release/"):
             name = path[len("/release/"):]
             with lock:
