@@ -144,6 +144,18 @@ TEST(Lua, ForeignExceptionPassesAProtectedCall) {
     lua_close(L);
 }
 
+TEST(Lua, TheSmallestIntegerIsAnOrdinaryTableKey) {
+    // Under the undefined-behaviour sanitizer the array-part check used to overflow here.
+    lua_State* L = luaL_newstate();
+    ASSERT_EQ(luaL_dostring(L, "local t = {1, 2} t[-2147483648] = 'low' "
+                               "return t[-2147483648], t[1], #t"),
+              0);
+    EXPECT_STREQ(lua_tostring(L, -3), "low");
+    EXPECT_EQ(lua_tonumber(L, -2), 1.0f);
+    EXPECT_EQ(lua_tonumber(L, -1), 2.0f);
+    lua_close(L);
+}
+
 TEST(LzmaSdk, ComputesTheStandardCrc) {
     CrcGenerateTable();
     const char* text = "123456789";
