@@ -36,8 +36,7 @@ protected:
     /// One refresh of the pump with the clock moved on by the step.
     void refresh(int64_t stepMicros) {
         m_clock += stepMicros;
-        m_app.pump();
-        quartzcore::RunLoop::main().refresh();
+        m_app.refresh();
     }
 
     int64_t m_clock = 1000000000;

@@ -31,6 +31,12 @@ public:
         answerAlerts();
         quartzcore::RunLoop::main().runPerforms();
     }
+    /// The pump, then the main run loop's display links, as one refresh of the
+    /// application's event pump runs them.
+    void refresh() {
+        pump();
+        quartzcore::RunLoop::main().refresh();
+    }
     /// Answers the alerts put up and forgets them.
     void clearAlerts() {
         answerAlerts();

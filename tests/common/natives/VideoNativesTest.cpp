@@ -31,8 +31,7 @@ protected:
 
     void refresh(int64_t stepMicros) {
         m_clock += stepMicros;
-        m_pump.pump();
-        quartzcore::RunLoop::main().refresh();
+        m_pump.refresh();
     }
 
     int64_t m_clock = 5000000000;

@@ -42,17 +42,35 @@ class Delegate : public uikit::ApplicationDelegate {
     bool didFinishLaunchingWithOptions(uikit::Application&) override { return true; }
 };
 
-class MoviePlayerControllerTest : public testing::Test {
-protected:
-    /// Runs refreshes of 1/60 s until the player has told something or the refreshes run
-    /// out; returns the refresh that told it, or -1.
-    int playUntilTold(uikit::Application& application) {
+/// An application on a platform of 1/60 s refreshes playing the red movie.
+struct Playback {
+    ImagePlatform platform;
+    Delegate delegate;
+    uikit::Application application{platform, delegate};
+    lang::Ptr<MoviePlayerController> player = new MoviePlayerController(movie("red.mp4"));
+    std::vector<MoviePlayerController::Notification> told;
+
+    explicit Playback(bool showsImages, const char* events = nullptr) : platform(showsImages, 200) {
+        platform.useFixedFrameTime(1000000 / 60);
+        if (events)
+            platform.setEventScript(uikit::EventScript::parse(events, "input"));
+        player->setObserver([this](MoviePlayerController::Notification n) { told.push_back(n); });
+        player->present(&application);
+    }
+    ~Playback() { player->dismiss(); }
+
+    /// Runs refreshes until the player has told something or the refreshes run out;
+    /// returns the refresh that told it, or -1.
+    int playUntilTold() {
         for (int refresh = 0; application.runRefresh(); ++refresh)
             if (!told.empty())
                 return refresh;
         return -1;
     }
+};
 
+class MoviePlayerControllerTest : public testing::Test {
+protected:
     void observe(MoviePlayerController& player) {
         player.setObserver([this](MoviePlayerController::Notification n) { told.push_back(n); });
     }
@@ -61,55 +79,34 @@ protected:
 };
 
 TEST_F(MoviePlayerControllerTest, HeadlessTheMovieEndsAfterItsLengthOnTheShellsClock) {
-    ImagePlatform platform(false, 200);
-    platform.useFixedFrameTime(1000000 / 60);
-    Delegate delegate;
-    uikit::Application application(platform, delegate);
-    lang::Ptr<MoviePlayerController> player = new MoviePlayerController(movie("red.mp4"));
-    observe(*player);
-    player->present(&application);
-    EXPECT_EQ(player->durationMicros(), 1000000);
-    EXPECT_TRUE(told.empty()) << "never inside present";
+    Playback playback(false);
+    EXPECT_EQ(playback.player->durationMicros(), 1000000);
+    EXPECT_TRUE(playback.told.empty()) << "never inside present";
     // Refreshes of 16666 us pass one second at refresh 60, whose display link sees it;
     // the end is told from the pump of the next.
-    EXPECT_EQ(playUntilTold(application), 61);
-    EXPECT_EQ(told, std::vector<MoviePlayerController::Notification>{
-                        MoviePlayerController::PLAYBACK_DID_FINISH});
-    EXPECT_EQ(platform.images, 0);
+    EXPECT_EQ(playback.playUntilTold(), 61);
+    EXPECT_EQ(playback.told, std::vector<MoviePlayerController::Notification>{
+                                 MoviePlayerController::PLAYBACK_DID_FINISH});
+    EXPECT_EQ(playback.platform.images, 0);
 }
 
 TEST_F(MoviePlayerControllerTest, WithAWindowItsFramesAreShown) {
-    ImagePlatform platform(true, 200);
-    platform.useFixedFrameTime(1000000 / 60);
-    Delegate delegate;
-    uikit::Application application(platform, delegate);
-    lang::Ptr<MoviePlayerController> player = new MoviePlayerController(movie("red.mp4"));
-    observe(*player);
-    player->present(&application);
-    playUntilTold(application);
-    EXPECT_GE(platform.images, 50);
-    EXPECT_EQ(platform.lastSize, "64x48 12288");
+    Playback playback(true);
+    playback.playUntilTold();
+    EXPECT_GE(playback.platform.images, 50);
+    EXPECT_EQ(playback.platform.lastSize, "64x48 12288");
 }
 
 TEST_F(MoviePlayerControllerTest, ATapOrAKeyTakesItOutOfFullScreen) {
     for (const char* input :
          {"touch down 1 10 10\nframe 3\ntouch up 1 10 10\n", "frame 3\nkey down A\n"}) {
-        told.clear();
-        ImagePlatform platform(false, 200);
-        platform.useFixedFrameTime(1000000 / 60);
-        platform.setEventScript(uikit::EventScript::parse(input, "input"));
-        Delegate delegate;
-        uikit::Application application(platform, delegate);
-        lang::Ptr<MoviePlayerController> player = new MoviePlayerController(movie("red.mp4"));
-        observe(*player);
-        player->present(&application);
+        Playback playback(false, input);
         // Told from the pump of the refresh whose events held the tap or key.
-        EXPECT_EQ(playUntilTold(application), 3) << input;
-        EXPECT_EQ(told,
+        EXPECT_EQ(playback.playUntilTold(), 3) << input;
+        EXPECT_EQ(playback.told,
                   std::vector<MoviePlayerController::Notification>{
                       MoviePlayerController::DID_EXIT_FULLSCREEN})
             << input;
-        player->dismiss();
     }
 }
 
