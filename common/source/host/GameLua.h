@@ -222,6 +222,31 @@ public:
     void saveLuaFile(const std::string& fileName, const std::string& tableName, bool encipher);
     void storePersistentData();
 
+    // Script utility natives (natives/UtilityNatives.cpp).
+    /// Writes the text to the log as it is, with no line feed added.
+    void print(const std::string& text);
+    void printGlobals();
+    /// Whole hours since the epoch.
+    int GetDate();
+    lua::LuaTable getCurrentTime();
+    int getTimeDifference(lua::LuaState* lua);
+    int getTimeDifferenceInSeconds(lua::LuaState* lua);
+    int performBitwiseAnd(int a, int b);
+    int performBitwiseOr(int a, int b);
+    void importJSONToLuaTable(const std::string& json, const std::string& tableName);
+    /// The named global table as compact JSON; empty when it is no table.
+    std::string exportLuaTableAsJSON(const std::string& tableName);
+    std::string getJSONHash(const std::string& json);
+    /// The JSON delta that turns the first named table into the second.
+    std::string GetJSONDiff(const std::string& firstName, const std::string& secondName);
+    std::string decodeBase64(const std::string& text);
+    int setGameParameters(lua::LuaState* lua);
+    void throwException(const std::string& text);
+    void createDirectory(const std::string& path);
+    bool checkDirectory(const std::string& path);
+    /// Whether the script asked for a fresh physics world for every level.
+    bool deterministicPhysics() const { return m_deterministicPhysics; }
+
     // Block definitions.
     /// Merges the groups of a table that loadLuaFile read into blockTable.blocks.
     void addToBlocksTable(const lua::LuaTable& table);
@@ -540,6 +565,7 @@ private:
     int64_t m_timerStartMillis = 0;
 
     bool m_levelLoading = false;
+    bool m_deterministicPhysics = false;
     std::vector<std::string> m_loadFailNotes;
 
     // The game world.

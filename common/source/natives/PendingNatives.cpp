@@ -18,24 +18,6 @@
 namespace {
 
 constexpr const char* kPendingNatives[] = {
-    // Utilities
-    "print",
-    "GetDate",
-    "createDirectory",
-    "checkDirectory",
-    "throwException",
-    "printGlobals",
-    "setGameParameters",
-    "performBitwiseAnd",
-    "performBitwiseOr",
-    "getCurrentTime",
-    "getTimeDifference",
-    "getTimeDifferenceInSeconds",
-    "importJSONToLuaTable",
-    "exportLuaTableAsJSON",
-    "getJSONHash",
-    "GetJSONDiff",
-    "decodeBase64",
     // Levels
     "loadLevel",
     "loadPreviousLevel",

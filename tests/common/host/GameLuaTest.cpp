@@ -397,6 +397,23 @@ const std::set<std::string> kBuiltNatives = {
     "getRayCastedObjects",
     "getWorldPoint",
     "getLocalPoint",
+    "print",
+    "GetDate",
+    "createDirectory",
+    "checkDirectory",
+    "throwException",
+    "printGlobals",
+    "setGameParameters",
+    "performBitwiseAnd",
+    "performBitwiseOr",
+    "getCurrentTime",
+    "getTimeDifference",
+    "getTimeDifferenceInSeconds",
+    "importJSONToLuaTable",
+    "exportLuaTableAsJSON",
+    "getJSONHash",
+    "GetJSONDiff",
+    "decodeBase64",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
