@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -72,6 +75,21 @@ TEST(ProductCatalogTest, RefusesWhatIsNotACatalogueNamingTheFault) {
         } catch (const lang::Exception& e) {
             EXPECT_EQ(e.getMessage().format(), c.message) << c.text;
         }
+    }
+}
+
+TEST(ProductCatalogTest, TheSampleBundleSellsEachOfTheGamesTenProducts) {
+    const char* source = std::getenv("TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/bundle/" + ProductCatalog::kFileName);
+    std::stringstream text;
+    text << in.rdbuf();
+    const ProductCatalog catalog = ProductCatalog::parse(text.str(), "sample");
+    ASSERT_EQ(catalog.products().size(), 10u);
+    for (int i = 1; i <= 10; ++i) {
+        const std::string id =
+            std::string("cascade.product") + (i < 10 ? "0" : "") + std::to_string(i);
+        EXPECT_NE(catalog.find(id), nullptr) << id;
     }
 }
 
