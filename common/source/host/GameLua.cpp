@@ -94,6 +94,10 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     setTable("blockTable", m_blockTable);
     m_blockTable.setTable("blocks", lua::LuaTable(lua));
 
+    // The game logic runs in the host table, so the library is entered there too.
+    m_particles = new Particles(lua, this, m_resources, "particles");
+    setTable("particles", *m_particles);
+
     m_videoPlayer = new pf::VideoPlayer;
     m_aimStream = new AimStream(this);
     m_localNotifications = new pf::LocalNotifications;

@@ -446,6 +446,22 @@ public:
     const std::vector<math::float2>& simulationTrajectory() const { return m_simulationTrajectory; }
     AimStream& aimStream() { return *m_aimStream; }
 
+    // The particle natives of the host (natives/ParticleNatives.cpp).
+    /// Draws the world's particles that are not background, unless in-game particles
+    /// are off.
+    void drawParticles();
+    void drawMenuParticles();
+    void updateMenuParticles(float dt);
+    void setMenuParticlesScale(float scale);
+    void clearParticles();
+    void enableInGameParticles(bool on);
+    Particles& particles() { return *m_particles; }
+
+    // The camera.
+    float topLeftX() const { return m_topLeftX; }
+    float topLeftY() const { return m_topLeftY; }
+    float worldScale() const { return m_worldScale; }
+
     // The frame.
     /// The frame step with dt in seconds: worker results, input tables, fixed physics
     /// steps with their script hooks, pose interpolation, the object tables and the
@@ -598,6 +614,12 @@ private:
     /// The first error a contact handler's script raised during a world call; Box2D
     /// cannot be unwound, so it is raised once the call has returned.
     std::exception_ptr m_contactError;
+
+    // The camera.
+    float m_topLeftX = 0.f;
+    float m_topLeftY = 0.f;
+    float m_worldScale = 1.f;
+    bool m_inGameParticlesEnabled = true;
 
     // The frame step.
     bool m_physicsEnabled = false;

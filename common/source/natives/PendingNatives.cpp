@@ -31,12 +31,6 @@ constexpr const char* kPendingNatives[] = {
     "setSpecialTrailSprite",
     "setAimingAidSprite",
     // Particles
-    "drawParticlesNative",
-    "drawMenuParticlesNative",
-    "updateMenuParticlesNative",
-    "setMenuParticlesScale",
-    "clearParticlesNative",
-    "enableInGameParticlesNative",
     // Drawing
     "setBGColor",
     "getBGColor",

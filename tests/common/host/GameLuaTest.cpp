@@ -250,6 +250,12 @@ static_assert(std::size(kNativeNames) == 217);
 
 // The natives that are built; every other one is a placeholder.
 const std::set<std::string> kBuiltNatives = {
+    "drawParticlesNative",
+    "drawMenuParticlesNative",
+    "updateMenuParticlesNative",
+    "setMenuParticlesScale",
+    "clearParticlesNative",
+    "enableInGameParticlesNative",
     "ClearSimulationTrajectory",
     "updateShotTrajectoryTable",
     "populateAimingAid",
@@ -504,6 +510,8 @@ TEST_F(GameLuaTest, HostTableHoldsTheNativesAndThePublishedValuesOnly) {
          {"keyPressed", "keyReleased", "keyHold", "cursor", "multitouchSweep", "multitouchZoom",
           "clippedText", "objects", "blockTable", "highscores", "settings", "bi_data"})
         expected[table] = lua::LuaState::TYPE_TABLE;
+    // The particle library, which is also a global of the interpreter.
+    expected["particles"] = lua::LuaState::TYPE_TABLE;
     expected["g_iapEnabled"] = lua::LuaState::TYPE_BOOLEAN;
     EXPECT_EQ(entries(), expected);
 }
