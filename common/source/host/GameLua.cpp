@@ -97,6 +97,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     // The game logic runs in the host table, so the library is entered there too.
     m_particles = new Particles(lua, this, m_resources, "particles");
     setTable("particles", *m_particles);
+    clearTrajectories();
 
     m_videoPlayer = new pf::VideoPlayer;
     m_aimStream = new AimStream(this);

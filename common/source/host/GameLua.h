@@ -445,6 +445,36 @@ public:
     void loadSimulationSettings();
     const std::vector<math::float2>& simulationTrajectory() const { return m_simulationTrajectory; }
     AimStream& aimStream() { return *m_aimStream; }
+    /// Draws the aiming stream when it has a path, then switches its spawning to the
+    /// aiming-aid flag.
+    void drawSimulationTrajectory();
+    /// An empty name is a script error.
+    void setAimingAidSprite(const std::string& name);
+
+    // Shot trails (natives/TrajectoryNatives.cpp): the last two shots' trails.
+    struct TrajectoryData {
+        std::vector<math::float2> points;
+        bool puff = false;
+        float puffX = 0.f;
+        float puffY = 0.f;
+        std::string normalSprite;
+        std::string specialSprite;
+    };
+    static constexpr int NumTrajectories = 2;
+    /// Moves to the other trail and empties it.
+    void startNewTrajectory();
+    void addToTrajectory(float, float x, float y);
+    void addPuffToTrajectory(float, float x, float y);
+    void setNormalTrailSprite(const std::string& name);
+    void setSpecialTrailSprite(const std::string& name);
+    /// Both trails emptied, the first one current.
+    void clearTrajectories();
+    /// Draws both trails' sprites; a name the registry does not know draws nothing.
+    void drawTrajectories();
+    const std::vector<TrajectoryData>& trajectories() const { return m_trajectories; }
+    int currentTrajectoryIndex() const { return m_currentTrajectoryIndex; }
+    gr::Context* context() const { return m_context; }
+    game::Resources* resources() const { return m_resources; }
 
     // The particle natives of the host (natives/ParticleNatives.cpp).
     /// Draws the world's particles that are not background, unless in-game particles
@@ -639,6 +669,8 @@ private:
     int m_simulationStorePointsSampler = 0;
     bool m_aimingAidEnabled = false;
     b2Body* m_simulationShot = nullptr;
+    std::vector<TrajectoryData> m_trajectories;
+    int m_currentTrajectoryIndex = 0;
 
     // Worker results. The mutex guards the responses, the latest fetches and the
     // installed-games text and flag.
@@ -670,6 +702,7 @@ private:
     std::vector<std::span<const HostNative>> m_nativeTables;
 
     framework::OSInterface& os() const;
+    TrajectoryData& getCurrentTrajectory();
     /// The script's worldAttributes, or an empty table while it has none.
     lua::LuaTable worldAttributes();
     /// Deletes the records and the physics world.

@@ -23,14 +23,6 @@ constexpr const char* kPendingNatives[] = {
     "loadPreviousLevel",
     "saveLevel",
     "saveLevelForReload",
-    // Trajectory and aiming
-    "startNewTrajectory",
-    "addToTrajectory",
-    "addPuffToTrajectory",
-    "setNormalTrailSprite",
-    "setSpecialTrailSprite",
-    "setAimingAidSprite",
-    // Particles
     // Drawing
     "setBGColor",
     "getBGColor",

@@ -1,5 +1,12 @@
 // The script face of the trajectory preview, shot trails and the aiming stream.
+#include "game/Anchor.h"
+#include "game/Resources.h"
+#include "game/Sprite.h"
+#include "lang/Assert.h"
+#include "lang/Format.h"
 #include "lang/Numeric.h"
+#include "lang/throwError.h"
+#include "lua/LuaException.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
 #include "scene/AimStream.h"
@@ -23,6 +30,12 @@ constexpr std::array kTrajectoryNatives{
     typedNative<&GameLua::enableAimingAid>("enableAimingAid"),
     typedNative<&GameLua::getAimingTime>("getAimingTime"),
     typedNative<&GameLua::clearAimingAid>("clearAimingAid"),
+    typedNative<&GameLua::startNewTrajectory>("startNewTrajectory"),
+    typedNative<&GameLua::addToTrajectory>("addToTrajectory"),
+    typedNative<&GameLua::addPuffToTrajectory>("addPuffToTrajectory"),
+    typedNative<&GameLua::setNormalTrailSprite>("setNormalTrailSprite"),
+    typedNative<&GameLua::setSpecialTrailSprite>("setSpecialTrailSprite"),
+    typedNative<&GameLua::setAimingAidSprite>("setAimingAidSprite"),
 };
 
 /// The name of the object whose flight the preview predicts.
@@ -129,4 +142,63 @@ void GameLua::enableAimingAid(bool enabled) {
 
 void GameLua::setSelectedShotDuringSimulation(const std::string& name) {
     m_simulationShot = getBody(name);
+}
+
+void GameLua::drawSimulationTrajectory() {
+    if (!m_aimStream->isStreamReady())
+        return;
+    m_aimStream->draw();
+    m_aimStream->setSpawningEnabled(m_aimingAidEnabled);
+}
+
+void GameLua::setAimingAidSprite(const std::string& name) {
+    if (name.empty())
+        lang::throwError(lua::LuaException(lang::Format("spriteName.empty() == false")));
+    m_aimStream->setStreamSprite(name);
+}
+
+GameLua::TrajectoryData& GameLua::getCurrentTrajectory() {
+    LANG_ASSERT(m_currentTrajectoryIndex >= 0 && m_currentTrajectoryIndex < NumTrajectories);
+    return m_trajectories[static_cast<std::size_t>(m_currentTrajectoryIndex)];
+}
+
+void GameLua::startNewTrajectory() {
+    m_currentTrajectoryIndex = (m_currentTrajectoryIndex + 1) % NumTrajectories;
+    getCurrentTrajectory() = TrajectoryData();
+}
+
+void GameLua::addToTrajectory(float, float x, float y) {
+    getCurrentTrajectory().points.emplace_back(x, y);
+}
+
+void GameLua::addPuffToTrajectory(float, float x, float y) {
+    TrajectoryData& trail = getCurrentTrajectory();
+    trail.puffX = x;
+    trail.puffY = y;
+    trail.puff = true;
+}
+
+void GameLua::setNormalTrailSprite(const std::string& name) {
+    getCurrentTrajectory().normalSprite = name;
+}
+
+void GameLua::setSpecialTrailSprite(const std::string& name) {
+    getCurrentTrajectory().specialSprite = name;
+}
+
+void GameLua::clearTrajectories() {
+    m_trajectories.assign(NumTrajectories, TrajectoryData());
+    m_currentTrajectoryIndex = 0;
+}
+
+void GameLua::drawTrajectories() {
+    const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+    for (const TrajectoryData& trail : m_trajectories) {
+        if (const game::Sprite* sprite = m_resources->getSprite(trail.normalSprite))
+            for (const math::float2& point : trail.points)
+                sprite->draw(m_context, point.x, point.y, pivot);
+        if (trail.puff)
+            if (const game::Sprite* sprite = m_resources->getSprite(trail.specialSprite))
+                sprite->draw(m_context, trail.puffX, trail.puffY, pivot);
+    }
 }

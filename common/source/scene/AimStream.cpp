@@ -1,5 +1,11 @@
 #include "scene/AimStream.h"
 
+#include "game/Anchor.h"
+#include "game/Resources.h"
+#include "game/Sprite.h"
+#include "gr/Context.h"
+#include "gr/RenderState2D.h"
+#include "host/GameLua.h"
 #include "lang/Debug.h"
 #include "lang/Numeric.h"
 
@@ -123,6 +129,46 @@ void AimStream::update(float dt) {
     }
     const StreamParticle fresh{0.f, 0.f, scaleAt(0.f, n)};
     m_particles.insert(m_particles.begin(), spawned, fresh);
+}
+
+void AimStream::draw() {
+    gr::RenderState2D& state = m_game->context()->getRenderState2D();
+    if (m_spriteName.empty()) {
+        lang::Debug::printf("NO AIMSTREAMSPRITE SET!\n");
+        return;
+    }
+    if (m_streamType != STREAMTYPE_SPRITES || m_particles.empty())
+        return;
+    game::Sprite* sprite = m_game->resources()->getSprite(m_spriteName);
+    const float physicsScale = m_game->physicsSimulationScale();
+    const float n = segmentCount();
+    for (const StreamParticle& p : m_particles) {
+        // Only a sprite on the curve has a place; a negative pace from the level data
+        // moves sprites before the start.
+        if (!(p.t >= 0.f && p.t < n))
+            continue;
+        state.translation =
+            math::float2(-m_game->topLeftX() / p.scale, -m_game->topLeftY() / p.scale);
+        const float scale = m_game->worldScale() * p.scale;
+        state.scale = math::float2(scale, scale);
+        const float c = static_cast<float>(std::cos(static_cast<double>(p.angle)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(p.angle)));
+        state.rotation[0] = c;
+        state.rotation[1] = s;
+        state.rotation[2] = -s;
+        state.rotation[3] = c;
+        state.angle = p.angle;
+        state.pivot = math::float2(m_spriteSize * 0.5f, m_spriteSize * 0.5f);
+        const std::size_t segment = static_cast<std::size_t>(p.t);
+        const float u = std::fmod(p.t, 1.f);
+        const math::float2 at =
+            catmullRom(m_controlPoints[segment], m_controlPoints[segment + 1],
+                       m_controlPoints[segment + 2], m_controlPoints[segment + 3], u);
+        if (sprite)
+            sprite->draw(m_game->context(), at.x * physicsScale / p.scale,
+                         at.y * physicsScale / p.scale,
+                         game::Anchor(game::Anchor::VPIVOT, game::Anchor::HPIVOT));
+    }
 }
 
 void AimStream::populateStream() {

@@ -34,6 +34,8 @@ public:
     void setStreamSprite(const std::string& name);
     /// Moves, spawns and drops the sprites of a sprite stream by dt seconds.
     void update(float dt);
+    /// Draws the sprites of a sprite stream one by one under the host's camera.
+    void draw();
     /// Fills the whole path with evenly spaced sprites.
     void populateStream();
     /// Drops the sprites from the start up to the fraction of the path.
@@ -57,7 +59,7 @@ public:
                                    const math::float2& p2, const math::float2& p3, float u);
 
 private:
-    [[maybe_unused]] GameLua* m_game;
+    GameLua* m_game;
     float m_spriteSize = 20.f;
     STREAMTYPE m_streamType = STREAMTYPE_SPRITES;
     std::vector<math::float2> m_controlPoints;

@@ -250,6 +250,12 @@ static_assert(std::size(kNativeNames) == 217);
 
 // The natives that are built; every other one is a placeholder.
 const std::set<std::string> kBuiltNatives = {
+    "startNewTrajectory",
+    "addToTrajectory",
+    "addPuffToTrajectory",
+    "setNormalTrailSprite",
+    "setSpecialTrailSprite",
+    "setAimingAidSprite",
     "drawParticlesNative",
     "drawMenuParticlesNative",
     "updateMenuParticlesNative",

@@ -177,3 +177,83 @@ TEST_F(TrajectoryNativesTest, SelectingAnUnknownShotFails) {
 }
 
 } // namespace
+
+namespace {
+
+using TrailsTest = TrajectoryNativesTest;
+
+TEST_F(TrailsTest, EachNewTrailEmptiesTheSlotItMovesTo) {
+    run("addToTrajectory(0, 1, 2) setNormalTrailSprite('dot')\n"
+        "startNewTrajectory() addToTrajectory(0, 3, 4) addPuffToTrajectory(0, 5, 6)\n"
+        "addPuffToTrajectory(0, 7, 8) setSpecialTrailSprite('puff')");
+    ASSERT_EQ(m_host->currentTrajectoryIndex(), 1);
+    const auto& trails = m_host->trajectories();
+    ASSERT_EQ(trails.size(), 2u);
+    EXPECT_EQ(trails[0].points.size(), 1u);
+    EXPECT_EQ(trails[0].normalSprite, "dot");
+    EXPECT_EQ(trails[1].normalSprite, "");
+    EXPECT_EQ(trails[1].specialSprite, "puff");
+    EXPECT_TRUE(trails[1].puff);
+    EXPECT_EQ(trails[1].puffX, 7.f);
+    EXPECT_EQ(trails[1].puffY, 8.f);
+
+    // The third shot's trail replaces the first one's.
+    run("startNewTrajectory()");
+    EXPECT_EQ(m_host->currentTrajectoryIndex(), 0);
+    EXPECT_TRUE(trails[0].points.empty());
+    EXPECT_EQ(trails[0].normalSprite, "");
+    EXPECT_EQ(trails[1].points.size(), 1u);
+
+    m_host->clearTrajectories();
+    run("startNewTrajectory() startNewTrajectory() startNewTrajectory()");
+    EXPECT_EQ(m_host->currentTrajectoryIndex(), 1);
+    for (const GameLua::TrajectoryData& trail : trails) {
+        EXPECT_TRUE(trail.points.empty());
+        EXPECT_FALSE(trail.puff);
+    }
+}
+
+TEST_F(TrailsTest, TrailsWithoutKnownSpritesDrawNothing) {
+    run("addToTrajectory(0, 1, 2) addPuffToTrajectory(0, 5, 6)\n"
+        "startNewTrajectory() setNormalTrailSprite('unknown') addToTrajectory(0, 3, 4)");
+    m_context->calls.clear();
+    m_host->drawTrajectories();
+    EXPECT_TRUE(m_context->calls.empty());
+}
+
+TEST_F(TrailsTest, TheAimingSpriteNeedsAName) {
+    EXPECT_EQ(failureOf("setAimingAidSprite('')"), "spriteName.empty() == false");
+    settings(6, 1.f, 1);
+    shot(0.f, 0.f, 1.f, 0.f);
+    run("updateShotTrajectoryTable() populateAimingAid()");
+    ASSERT_FALSE(m_host->aimStream().particles().empty());
+    testing::internal::CaptureStdout();
+    m_host->drawSimulationTrajectory();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NO AIMSTREAMSPRITE SET!\n");
+
+    run("setAimingAidSprite('aim')");
+    EXPECT_EQ(failureOf("setAimingAidSprite('')"), "spriteName.empty() == false");
+    testing::internal::CaptureStdout();
+    m_context->calls.clear();
+    m_host->drawSimulationTrajectory();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The registry does not know the sprite, so nothing is drawn.
+    EXPECT_TRUE(m_context->calls.empty());
+}
+
+TEST_F(TrailsTest, DrawingSwitchesSpawningOnlyOnAReadyStream) {
+    run("enableAimingAid(true)");
+    m_host->drawSimulationTrajectory();
+    EXPECT_FALSE(m_host->aimStream().isSpawning());
+    settings(6, 1.f, 1);
+    shot(0.f, 0.f, 1.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    m_host->drawSimulationTrajectory();
+    EXPECT_TRUE(m_host->aimStream().isSpawning());
+    EXPECT_EQ(m_host->aimStream().particles().size(), 2u);
+    run("enableAimingAid(false)");
+    m_host->drawSimulationTrajectory();
+    EXPECT_FALSE(m_host->aimStream().isSpawning());
+}
+
+} // namespace
