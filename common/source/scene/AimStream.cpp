@@ -8,6 +8,7 @@
 #include "host/GameLua.h"
 #include "lang/Debug.h"
 #include "lang/Numeric.h"
+#include "scene/SpriteState.h"
 
 #include <cmath>
 #include <cstddef>
@@ -147,17 +148,8 @@ void AimStream::draw() {
         // moves sprites before the start.
         if (!(p.t >= 0.f && p.t < n))
             continue;
-        state.translation =
-            math::float2(-m_game->topLeftX() / p.scale, -m_game->topLeftY() / p.scale);
-        const float scale = m_game->worldScale() * p.scale;
-        state.scale = math::float2(scale, scale);
-        const float c = static_cast<float>(std::cos(static_cast<double>(p.angle)));
-        const float s = static_cast<float>(std::sin(static_cast<double>(p.angle)));
-        state.rotation[0] = c;
-        state.rotation[1] = s;
-        state.rotation[2] = -s;
-        state.rotation[3] = c;
-        state.angle = p.angle;
+        placeUnderCamera(state, *m_game, p.scale);
+        rotateSprite(state, p.angle);
         state.pivot = math::float2(m_spriteSize * 0.5f, m_spriteSize * 0.5f);
         const std::size_t segment = static_cast<std::size_t>(p.t);
         const float u = std::fmod(p.t, 1.f);

@@ -11,6 +11,7 @@
 #include "lang/throwError.h"
 #include "lua/LuaException.h"
 #include "math/RandomUtil.h"
+#include "scene/SpriteState.h"
 
 #include <cmath>
 #include <cstddef>
@@ -277,22 +278,13 @@ void Particles::draw(gr::Context* context, bool inWorld, bool background) {
             continue;
         float divisor;
         if (inWorld) {
-            state.translation =
-                math::float2(-m_game->topLeftX() / p.scale, -m_game->topLeftY() / p.scale);
-            state.scale =
-                math::float2(m_game->worldScale() * p.scale, m_game->worldScale() * p.scale);
+            placeUnderCamera(state, *m_game, p.scale);
             divisor = p.scale;
         } else {
             divisor = m_menuScale * p.scale;
             state.scale = math::float2(divisor, divisor);
         }
-        const float c = static_cast<float>(std::cos(static_cast<double>(p.angle)));
-        const float s = static_cast<float>(std::sin(static_cast<double>(p.angle)));
-        state.rotation[0] = c;
-        state.rotation[1] = s;
-        state.rotation[2] = -s;
-        state.rotation[3] = c;
-        state.angle = p.angle;
+        rotateSprite(state, p.angle);
         if (!p.sprite) {
             lang::Debug::printf("Particle sprite is missing for %s", p.system->name.c_str());
             lang::throwError(lua::LuaException(lang::Format("Particle sprite is missing")));
