@@ -257,3 +257,37 @@ TEST_F(TrailsTest, DrawingSwitchesSpawningOnlyOnAReadyStream) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TrajectoryNativesTest, APreviewSensorPullsTheShotOnlyWhileTheyOverlap) {
+    settings(3, 1.f, 1);
+    for (const char* name : {"near", "far"}) {
+        GameLua::RenderObjectData& field =
+            addCircle(name, 0.f, name == std::string("near") ? 0.f : 100.f, 5.f);
+        field.objectType = 2;
+        field.sensorRadius = 5.f;
+        field.sensorMinForce = field.sensorMaxForce = 100.f;
+    }
+    b2Body& b = shot(0.f, 3.f, 0.f, 0.f);
+    run("updateShotTrajectoryTable()");
+    const float freeFall = points().back().y;
+    EXPECT_NEAR(freeFall, 3.f + 10.f * 6.f / (35.f * 35.f), 1e-5f);
+
+    const struct {
+        const char* sensor;
+        bool pulled;
+    } kCases[] = {{"far", false}, {"near", true}};
+    for (const auto& c : kCases) {
+        run(std::string("setObjectParameter('") + c.sensor + "', 32, 1)");
+        b.SetTransform(b2Vec2(0.f, 3.f), 0.f);
+        b.SetLinearVelocity(b2Vec2(0.f, 0.f));
+        run("ClearSimulationTrajectory() updateShotTrajectoryTable()");
+        if (c.pulled)
+            EXPECT_LT(points().back().y, freeFall - 0.01f) << c.sensor;
+        else
+            EXPECT_EQ(points().back().y, freeFall) << c.sensor;
+    }
+}
+
+} // namespace
