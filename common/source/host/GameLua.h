@@ -641,6 +641,9 @@ private:
     bool m_editing = false;
     /// Impacts are momenta divided by this.
     const float m_impactScale = 10.f;
+    /// The strongest wobble each object was given in the current physics step, so that
+    /// the order in which Box2D reports the step's contacts does not decide it.
+    std::unordered_map<std::string, float> m_stepWobbles;
     /// The first error a contact handler's script raised during a world call; Box2D
     /// cannot be unwound, so it is raised once the call has returned.
     std::exception_ptr m_contactError;
@@ -716,6 +719,9 @@ private:
     template <class Work>
     void guardContact(Work&& work);
     // The damage cases of a beginning contact.
+    /// Starts the object's wobble with the amplitude unless a stronger hit of this step
+    /// started it already.
+    void startWobble(RenderObjectData& record, float amplitude);
     void projectilePair(RenderObjectData& a, RenderObjectData& b);
     void projectileHit(b2Contact* contact, RenderObjectData& projectile, RenderObjectData& other);
     void blockPair(RenderObjectData& a, RenderObjectData& b, bool sensorStage, float sensorDamage);

@@ -181,6 +181,7 @@ int64_t GameLua::stepPhysics(float dt) {
                 object.launchTime += kPhysicsStep;
         }
 
+        m_stepWobbles.clear();
         const int64_t start = lang::System::currentTimeMicros();
         m_world->Step(kPhysicsStep, kVelocityIterations, kPositionIterations);
         micros += lang::System::currentTimeMicros() - start;

@@ -27,17 +27,6 @@ float wobbleFor(float impact) {
     return std::min(0.1f, 0.02f * impact);
 }
 
-void startWobble(Record& record, float amplitude) {
-    record.wobbling = true;
-    record.wobbleStartAmplitude = amplitude;
-}
-
-/// Starts the wobble when the object's damping lets it wobble at all.
-void startDampedWobble(Record& record, float amplitude) {
-    if (record.wobbleDamping > 0.f && amplitude > record.wobbleAmplitude)
-        startWobble(record, amplitude);
-}
-
 b2Vec2 momentum(const b2Body& body) {
     return body.GetMass() * body.GetLinearVelocity();
 }
@@ -70,6 +59,17 @@ void GameLua::guardContact(Work&& work) {
 void GameLua::raiseContactError() {
     if (m_contactError)
         std::rethrow_exception(std::exchange(m_contactError, nullptr));
+}
+
+void GameLua::startWobble(RenderObjectData& record, float amplitude) {
+    auto [strongest, first] = m_stepWobbles.try_emplace(record.name, amplitude);
+    if (!first) {
+        if (amplitude <= strongest->second)
+            return;
+        strongest->second = amplitude;
+    }
+    record.wobbling = true;
+    record.wobbleStartAmplitude = amplitude;
 }
 
 lua::LuaTable GameLua::deadBlocks() {
@@ -208,8 +208,15 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& p, RenderObjec
                 } else {
                     const float k =
                         std::min(1.f, velocityMultiplier * (impact - strength) / impact);
-                    p.pendingVelocityX = k * velocityP.x;
-                    p.pendingVelocityY = k * velocityP.y;
+                    // Of several blocks destroyed in one step the one that slows the
+                    // projectile most decides, whichever Box2D reports first.
+                    const b2Vec2 pending = k * velocityP;
+                    if (!p.velocityPending ||
+                        pending.LengthSquared() <
+                            b2Vec2(p.pendingVelocityX, p.pendingVelocityY).LengthSquared()) {
+                        p.pendingVelocityX = pending.x;
+                        p.pendingVelocityY = pending.y;
+                    }
                     p.velocityPending = true;
                 }
                 // The projectile goes through what it destroyed.
@@ -222,7 +229,8 @@ void GameLua::projectileHit(b2Contact* contact, RenderObjectData& p, RenderObjec
     const float amplitude = wobbleFor(impact);
     if (amplitude > p.wobbleAmplitude)
         startWobble(p, amplitude);
-    startDampedWobble(o, amplitude);
+    if (o.wobbleDamping > 0.f && amplitude > o.wobbleAmplitude)
+        startWobble(o, amplitude);
     call("projectileCollision", p.name, o.name, impact, std::floor(damage));
     if (p.launchTime < 0.f)
         p.launchTime = 0.f;
@@ -280,8 +288,9 @@ void GameLua::blockPair(RenderObjectData& a, RenderObjectData& b, bool sensorSta
     take(b, dmA);
 
     const float amplitude = wobbleFor(impact);
-    startDampedWobble(b, amplitude);
-    startDampedWobble(a, amplitude);
+    for (Record* record : {&b, &a})
+        if (record->wobbleDamping > 0.f && amplitude > record->wobbleAmplitude)
+            startWobble(*record, amplitude);
     call("blockCollision", a.name, b.name, impact, brokeThrough, false,
          damaged ? std::floor(raw) : 0.f);
     if (scoreDamage > 0.f) {

@@ -208,6 +208,35 @@ TEST_F(ContactsTest, AHitStartsTheWobblesTheObjectsAllow) {
     EXPECT_FALSE(record("o2").wobbling) << "no damping, no wobble";
 }
 
+// Box2D hands the contacts that begin in one step over in an order of its own, so what
+// two hits of one step leave behind must not depend on it.
+class ContactOrderTest : public ContactsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ContactOrderTest, TheStrongestHitOfAStepDecidesTheWobbleAndTheSlowestTheProjectile) {
+    // A weak and a strong projectile hit one wobbling block from both sides; a fast
+    // projectile destroys two blocks in one step.
+    const std::string weak = "projectile('weak', -0.95, 5, 1)";
+    const std::string strong = "projectile('strong', 0.95, -20, 1)";
+    const std::string target = "block('o', 0, 0, 1) setObjectParameter('o', 6, 1)";
+    const std::string right = "block('right', 10.95, 0, 1) objects.world.right.strength = 1";
+    const std::string left = "block('left', 9.05, 0, 1) objects.world.left.strength = 1.5";
+    const std::string fast = "projectile('fast', 10, 10, 2)";
+    // The creation order decides Box2D's order of the contacts.
+    if (GetParam())
+        run(target + "\n" + weak + "\n" + strong + "\n" + right + "\n" + left + "\n" + fast);
+    else
+        run(strong + "\n" + weak + "\n" + target + "\n" + fast + "\n" + left + "\n" + right);
+    m_host->world()->Step(kStep, 8, 3);
+    EXPECT_EQ(value("deadBlocks.right ~= nil, deadBlocks.left ~= nil"), "true true");
+    // a = min(0.1, 0.02 x 20 x 1 / 10) beats 0.02 x 5 / 10.
+    EXPECT_FLOAT_EQ(record("o").wobbleStartAmplitude, 0.04f);
+    // Impact 2 on both: the right block leaves k = (2 - 1) / 2, the left one (2 - 1.5) / 2.
+    EXPECT_TRUE(record("fast").velocityPending);
+    EXPECT_FLOAT_EQ(record("fast").pendingVelocityX, 2.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ContactOrderTest, testing::Bool());
+
 TEST_F(ContactsTest, AnImpactBreaksOnlyTheJointsWhoseForceItExceeds) {
     run("block('o', 0.95, 0, 1) projectile('p', 0, 10, 2)\n"
         "block('far', 5, 0, 1)\n"
