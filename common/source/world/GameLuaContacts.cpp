@@ -23,6 +23,16 @@ bool isSpecialSensor(int objectType) {
     return objectType == 5 || objectType == 7;
 }
 
+/// The contact's two fixtures and their records; false when either has none.
+bool contactRecords(b2Contact* contact, b2Fixture*& fixtureA, b2Fixture*& fixtureB, Record*& a,
+                    Record*& b) {
+    fixtureA = contact->GetFixtureA();
+    fixtureB = contact->GetFixtureB();
+    a = recordOf(fixtureA);
+    b = recordOf(fixtureB);
+    return a && b;
+}
+
 float wobbleFor(float impact) {
     return std::min(0.1f, 0.02f * impact);
 }
@@ -107,13 +117,9 @@ bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
 
 void GameLua::BeginContact(b2Contact* contact) {
     guardContact([&] {
-        if (m_levelLoading)
-            return;
-        b2Fixture* fixtureA = contact->GetFixtureA();
-        b2Fixture* fixtureB = contact->GetFixtureB();
-        Record* a = recordOf(fixtureA);
-        Record* b = recordOf(fixtureB);
-        if (!a || !b)
+        b2Fixture *fixtureA, *fixtureB;
+        Record *a, *b;
+        if (m_levelLoading || !contactRecords(contact, fixtureA, fixtureB, a, b))
             return;
 
         float sensorDamage = 0.f;
@@ -303,11 +309,9 @@ void GameLua::blockPair(RenderObjectData& a, RenderObjectData& b, bool sensorSta
 
 void GameLua::EndContact(b2Contact* contact) {
     guardContact([&] {
-        b2Fixture* fixtureA = contact->GetFixtureA();
-        b2Fixture* fixtureB = contact->GetFixtureB();
-        Record* a = recordOf(fixtureA);
-        Record* b = recordOf(fixtureB);
-        if (!a || !b)
+        b2Fixture *fixtureA, *fixtureB;
+        Record *a, *b;
+        if (!contactRecords(contact, fixtureA, fixtureB, a, b))
             return;
         wake(*fixtureA->GetBody());
         wake(*fixtureB->GetBody());

@@ -126,6 +126,25 @@ protected:
         return table;
     }
 
+    /// Runs the bundle three times from an empty app-data folder for that many frames of
+    /// a thirtieth of a second; for each run, the numbers of the saved settings' list.
+    std::vector<std::vector<float>> numbersOfThreeRuns(int frames, const char* list) {
+        std::vector<std::vector<float>> runs;
+        for (int round = 0; round < 3; ++round) {
+            std::filesystem::remove_all(appdata());
+            Options options;
+            options.frameTime = 1.0 / 30.0;
+            options.frames = frames;
+            EXPECT_EQ(run(options), 0) << m_log;
+            const lua::LuaTable numbers = savedSettings().getTable(list);
+            std::vector<float> values;
+            for (int i = 1; i <= numbers.size(); ++i)
+                values.push_back(numbers.getNumber(i));
+            runs.push_back(values);
+        }
+        return runs;
+    }
+
 private:
     int (*m_savedSleep)(useconds_t);
     lang::Ptr<lua::LuaState> m_lua = new lua::LuaState;
@@ -195,19 +214,7 @@ TEST_F(GameRunnerTest, APhysicsRunEndsInTheSamePlaceEveryTime) {
             "  end\n"
             "  settings.positions = out\n"
             "end\n");
-    std::vector<std::vector<float>> runs;
-    for (int round = 0; round < 3; ++round) {
-        std::filesystem::remove_all(appdata());
-        Options options;
-        options.frameTime = 1.0 / 30.0;
-        options.frames = 320;
-        ASSERT_EQ(run(options), 0) << m_log;
-        const lua::LuaTable positions = savedSettings().getTable("positions");
-        std::vector<float> values;
-        for (int i = 1; i <= positions.size(); ++i)
-            values.push_back(positions.getNumber(i));
-        runs.push_back(values);
-    }
+    const std::vector<std::vector<float>> runs = numbersOfThreeRuns(320, "positions");
     ASSERT_EQ(runs[0].size(), 12u * 4u);
     // Bit for bit the same each time.
     EXPECT_EQ(runs[0], runs[1]);
@@ -275,21 +282,8 @@ TEST_F(GameRunnerTest, AProjectileBreaksABlockOfATowerTheSameWayEveryTime) {
             "    objects.world.block1.strength, bx, by, fx, fy}\n"
             "  settings.dead = dead\n"
             "end\n");
-    std::vector<std::vector<float>> runs;
-    for (int round = 0; round < 3; ++round) {
-        std::filesystem::remove_all(appdata());
-        Options options;
-        options.frameTime = 1.0 / 30.0;
-        options.frames = 130;
-        ASSERT_EQ(run(options), 0) << m_log;
-        const lua::LuaTable saved = savedSettings();
-        EXPECT_EQ(saved.getString("dead"), "block0;");
-        const lua::LuaTable result = saved.getTable("result");
-        std::vector<float> values;
-        for (int i = 1; i <= result.size(); ++i)
-            values.push_back(result.getNumber(i));
-        runs.push_back(values);
-    }
+    const std::vector<std::vector<float>> runs = numbersOfThreeRuns(130, "result");
+    EXPECT_EQ(savedSettings().getString("dead"), "block0;");
     ASSERT_EQ(runs[0].size(), 9u);
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(runs[0], runs[2]);
