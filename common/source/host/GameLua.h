@@ -492,6 +492,20 @@ public:
     float topLeftY() const { return m_topLeftY; }
     float worldScale() const { return m_worldScale; }
 
+    // UI text and boxes (natives/DrawingNatives.cpp).
+    /// (item, offsetX, offsetY [, scaleX, scaleY [, angle [, alpha]]]): draws a text
+    /// item table, or calls the draw function of each of a clipped item's lines.
+    int drawUIText(lua::LuaState* lua);
+    /// Word-wraps the localized text to maxWidth pixels into clippedText's lines and
+    /// widestLine.
+    void clipText(const std::string& group, const std::string& textId, float maxWidth);
+    /// (pieces, x, y, width, height, hanchor, vanchor [, colour]): the edge and corner
+    /// sprites around the rectangle and a stretched centre sprite or a colour fill.
+    int drawBox(lua::LuaState* lua);
+    /// Draws the localized text under a perspective projection, turned about the x axis.
+    void drawString3D(const std::string& group, const std::string& textId, float x, float y,
+                      float z, float angle, float drawX, float drawY, float alpha);
+
     // The frame.
     /// The frame step with dt in seconds: worker results, input tables, fixed physics
     /// steps with their script hooks, pose interpolation, the object tables and the

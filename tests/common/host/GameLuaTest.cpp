@@ -426,6 +426,11 @@ const std::set<std::string> kBuiltNatives = {
     "getJSONHash",
     "GetJSONDiff",
     "decodeBase64",
+    // UI text and boxes
+    "drawUITextNative",
+    "drawString3D",
+    "clipText",
+    "drawBoxNative",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
