@@ -247,6 +247,20 @@ public:
     /// Whether the script asked for a fresh physics world for every level.
     bool deterministicPhysics() const { return m_deterministicPhysics; }
 
+    // Levels (natives/LevelNatives.cpp). Loading refuses to run while the world steps.
+    /// Empties the world and publishes the level file's table as loadedObjects.
+    void loadLevel(const std::string& levelName);
+    /// Empties the world for a rebuild from objects.previousLevel.
+    void loadPreviousLevel(const std::string& levelName);
+    /// Writes the level snapshot of objects as plain Lua text below the app-data root.
+    void saveLevel(const std::string& levelName);
+    /// Keeps the level snapshot of objects as objects.previousLevel.
+    void saveLevelForReload(const std::string& levelName);
+    bool levelLoading() const { return m_levelLoading; }
+    float gravityForceMultiplier() const { return m_gravityForceMultiplier; }
+    int simulationIterations() const { return m_simulationIterations; }
+    int simulationStorePointsSampler() const { return m_simulationStorePointsSampler; }
+
     // Block definitions.
     /// Merges the groups of a table that loadLuaFile read into blockTable.blocks.
     void addToBlocksTable(const lua::LuaTable& table);
@@ -626,6 +640,9 @@ private:
 
     bool m_levelLoading = false;
     bool m_deterministicPhysics = false;
+    std::string m_currentLevelName;
+    /// The script's worldAttributes, taken at every level load.
+    lua::LuaTable m_worldAttributes;
     std::vector<std::string> m_loadFailNotes;
 
     // The game world.
@@ -724,6 +741,10 @@ private:
     lua::LuaTable worldAttributes();
     /// Deletes the records and the physics world.
     void releaseWorld();
+    /// The first part of both level loads: every object, joint and particle goes.
+    void clearLevelWorld();
+    /// The last part of both level loads: the per-level parameters of worldAttributes.
+    void applyWorldAttributes(bool levelGaveMultiplier);
     /// The record of the name, or the log line and the error "Body not found!".
     RenderObjectData& findRecord(const std::string& name);
     /// The script's world[name], which must be a table.

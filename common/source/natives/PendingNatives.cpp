@@ -18,11 +18,6 @@
 namespace {
 
 constexpr const char* kPendingNatives[] = {
-    // Levels
-    "loadLevel",
-    "loadPreviousLevel",
-    "saveLevel",
-    "saveLevelForReload",
     // Drawing
     "setBGColor",
     "getBGColor",

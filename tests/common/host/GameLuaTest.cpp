@@ -426,6 +426,10 @@ const std::set<std::string> kBuiltNatives = {
     "getJSONHash",
     "GetJSONDiff",
     "decodeBase64",
+    "loadLevel",
+    "loadPreviousLevel",
+    "saveLevel",
+    "saveLevelForReload",
     // UI text and boxes
     "drawUITextNative",
     "drawString3D",

@@ -953,6 +953,8 @@ TEST_F(PhysicsObjectNativesTest, NativesThatChangeBodiesAreRefusedWhileTheWorldS
         {"setActive('a', false)", "setActive"},
         {"setCollisionEnabled('a', false)", "setCollisionEnabled"},
         {"setObjectParameter('a', 2, 0)", "setObjectParameter"},
+        {"loadLevel('levels/level1')", "loadLevel"},
+        {"loadPreviousLevel('levels/level1')", "loadPreviousLevel"},
     };
     for (const auto& c : kCases) {
         box("a", 0.f, 0.f);
