@@ -294,8 +294,13 @@ bool WebView::available() {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0')
             return false;
-        // Without compositing the engine draws the same pages in far less memory.
+        // Without compositing the engine draws the same pages in far less memory. The
+        // accessibility bridge would look for a session bus at start-up and wait for it
+        // where there is none; the game's own window offers none either.
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+        setenv("NO_AT_BRIDGE", "1", 0);
+        // The game's numbers and texts keep the locale they had.
+        gtk_disable_setlocale();
         return gtk_init_check(nullptr, nullptr) == TRUE;
     }();
     return ok;

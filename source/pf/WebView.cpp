@@ -181,6 +181,7 @@ private:
     }
 
     void didFinishLoad(uikit::WebView&) override {
+        const lang::Ptr<WebViewImpl> keep(this); // the observer may delete the view
         m_webView.evaluateJavaScript(kLuaBridge);
         m_webView.evaluateJavaScript(std::string(kNativeBridge) +
                                      assembleInjectionCode(kNativeNamespace, {"show", "hide"}, 1));
@@ -189,6 +190,7 @@ private:
     }
 
     void didFailLoad(uikit::WebView&, const uikit::WebLoadError& error) override {
+        const lang::Ptr<WebViewImpl> keep(this); // the observer may delete the view
         if (!m_observer)
             return;
         if (error.domain == uikit::kURLErrorDomain && error.code == uikit::kURLErrorCancelled)
@@ -199,6 +201,7 @@ private:
 
     bool shouldStartLoad(uikit::WebView&, const std::string& url, int navigationType,
                          const uikit::WebRequestSource& source) override {
+        const lang::Ptr<WebViewImpl> keep(this); // the observer may delete the view
         const bool luaCall = url.compare(0, kSchemeLength, kLuaScheme) == 0;
         const bool viewCall = url.compare(0, kSchemeLength, kViewScheme) == 0;
         if (luaCall || viewCall) {

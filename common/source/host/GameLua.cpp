@@ -1,5 +1,7 @@
 #include "host/GameLua.h"
 
+#include "services/WebViewLuaInterface.h"
+
 #include "audio/AudioOutput.h"
 #include "flurry/Flurry.h"
 #include "framework/App.h"
@@ -106,6 +108,7 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     m_commerce = new pf::Commerce(static_cast<unsigned>(std::size(sm_purchaseItemIds)),
                                   sm_purchaseItemIds, this);
     setBoolean("g_iapEnabled", true);
+    m_webViewInterface = new lua::WebViewLuaInterface(app, lua);
 }
 
 GameLua::~GameLua() {

@@ -41,6 +41,10 @@ class b2Body;
 class b2Joint;
 class b2World;
 
+namespace lua {
+class WebViewLuaInterface;
+}
+
 namespace flurry {
 class Flurry;
 } // namespace flurry
@@ -636,6 +640,7 @@ private:
     /// Received notifications not yet handed to the script.
     std::vector<std::string> m_receivedNotifications;
     lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+    lang::Ptr<lua::WebViewLuaInterface> m_webViewInterface;
     int64_t m_timerStartMillis = 0;
 
     bool m_levelLoading = false;
