@@ -49,6 +49,14 @@ public:
     float zoom() const override { return m_zoom; }
     float publishedZoom() const override { return m_publishedZoom; }
     void setPublishedZoom(float zoom) override { m_publishedZoom = zoom; }
+    void setWorldScale(float scale) override { m_worldScale = scale; }
+    void setMaxZoom(float zoom) override { m_maxZoom = zoom; }
+    void resetZoom(float zoom) override {
+        m_zoom = zoom;
+        m_publishedZoom = zoom;
+    }
+    float worldScale() const { return m_worldScale; }
+    float maxZoom() const { return m_maxZoom; }
     /// The last value given to activateAudio.
     bool audioActive() const override { return m_audioActive; }
 

@@ -16,6 +16,13 @@ public:
     virtual float zoom() const = 0;
     virtual float publishedZoom() const = 0;
     virtual void setPublishedZoom(float zoom) = 0;
+    /// The world scale a two-finger pinch starts from.
+    virtual void setWorldScale(float scale) = 0;
+    /// The largest zoom the mouse wheel goes to.
+    virtual void setMaxZoom(float zoom) = 0;
+    /// Sets the zoom and the value last handed to the script alike, so the change is
+    /// never published.
+    virtual void resetZoom(float zoom) = 0;
 
     /// The last value the shell gave activateAudio.
     virtual bool audioActive() const = 0;

@@ -13,6 +13,7 @@
 #include "pf/LocalNotificationsListener.h"
 #include "pf/VideoPlayerObserver.h"
 #include "scene/AimStream.h"
+#include "scene/MaskedImage.h"
 #include "scene/Particles.h"
 #include "world/DrawBatches.h"
 #include "world/SpriteLookup.h"
@@ -36,6 +37,7 @@
 class AimStream;
 class GameAppSettings;
 class GameCenter;
+class MaskedImage;
 class Particles;
 class b2Body;
 class b2Joint;
@@ -505,10 +507,57 @@ public:
     void enableInGameParticles(bool on);
     Particles& particles() { return *m_particles; }
 
-    // The camera.
+    // Drawing the game world and the background colour (natives/DrawingNatives.cpp).
+    /// Draws every visible object at its interpolated pose, draw key by draw key and
+    /// sheet by sheet, with the foreground before the objects of foregroundKey.
+    void drawGame(int foregroundKey);
+    void drawLayer(float);
+    void setBGColor(float r, float g, float b);
+    int getBGColorLua(lua::LuaState* lua);
+    /// Draws a plain or composite object at its pose; unscaled ignores its scale.
+    void drawCompoOrNormalSprite(RenderObjectData& record, bool unscaled);
+    /// Drawn inside drawGame by the theme layers.
+    void drawForegroundNative();
+
+    // Primitives and the render state (natives/DrawingNatives.cpp).
+    void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1,
+                  bool keep);
+    void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
+                    float a);
+    void drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g,
+                       float b, float a);
+    void drawTexturedRect(const std::string& name, float x0, float y0, float x1, float y1, bool);
+    void drawTexturedLine2D(const std::string& name, float x0, float y0, float x1, float y1,
+                            float width, float, float, float, float);
+    void drawRubberband(float x1, float y1, float x2, float y2, float width,
+                        const std::string& name);
+    void drawCompoSpriteLua(const std::string& name, float x, float y);
+    /// Queues the sprite cut from the texture at (x, y) metres, then draws every masked
+    /// image.
+    void drawSelectedTexturizedObject(const std::string& sprite, const std::string& texture,
+                                      float x, float y, float scaleX, float scaleY);
+    /// Always raises "Implementation is not complete".
+    void renderMaskedImage(const std::string&, int, int, int, int, int, int, int, int, float);
+    int setRenderState(lua::LuaState* lua);
+    /// The masked-image batch of each texture name.
+    const std::map<std::string, lang::Ptr<MaskedImage>>& maskedImages() const {
+        return m_maskedImages;
+    }
+
+    // The camera and the editing mode (natives/CameraNatives.cpp).
+    void setTopLeft(float x, float y);
+    void setWorldScale(float scale);
+    void setMaxWorldScale(float scale);
+    void resetMouseWheelScale(float scale);
+    void setEditing(bool editing);
+    void setStartingCameraValue(bool value);
+    void setCameraLimits(float limits);
     float topLeftX() const { return m_topLeftX; }
     float topLeftY() const { return m_topLeftY; }
     float worldScale() const { return m_worldScale; }
+    bool editing() const { return m_editing; }
+    bool startingCameraValue() const { return m_startingCameraValue; }
+    float cameraLimits() const { return m_cameraLimits; }
 
     // UI text and boxes (natives/DrawingNatives.cpp).
     /// (item, offsetX, offsetY [, scaleX, scaleY [, angle [, alpha]]]): draws a text
@@ -684,11 +733,14 @@ private:
     /// cannot be unwound, so it is raised once the call has returned.
     std::exception_ptr m_contactError;
 
-    // The camera.
+    // The camera and the editing mode.
     float m_topLeftX = 0.f;
     float m_topLeftY = 0.f;
     float m_worldScale = 1.f;
+    bool m_startingCameraValue = false;
+    float m_cameraLimits = 0.f;
     bool m_inGameParticlesEnabled = true;
+    std::map<std::string, lang::Ptr<MaskedImage>> m_maskedImages;
 
     // The frame step.
     bool m_physicsEnabled = false;
@@ -799,6 +851,14 @@ private:
     /// children's sprites, offsets and angles, world[name] and its draw-batch entry. A
     /// failed check raises a script error and leaves nothing behind.
     void createCompoundBody(const lua::LuaTable& description);
+
+    // Parts of the scene drawing (natives/DrawingNatives.cpp).
+    void drawCompound(RenderObjectData& record);
+    void drawDecorations(RenderObjectData& record);
+    /// The masked image of the texture name, made on first use.
+    MaskedImage& maskedImageFor(const std::string& texture);
+    /// Draws and empties every masked image, in texture-name order.
+    void renderMaskedImages();
 
     // Parts of the frame step.
     void startAudioIfEnabled();

@@ -5,5 +5,5 @@
 // No theme is set up, so no layer has sprites to move.
 void GameLua::moveLayerSprites(float) {}
 
-// Objects are drawn without their masked texture until masked images exist.
-void GameLua::prepareMaskedImage(const std::string&) {}
+// No theme has foreground layers yet.
+void GameLua::drawForegroundNative() {}

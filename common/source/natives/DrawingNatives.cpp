@@ -1,10 +1,21 @@
 // The script face of drawing the scene, primitives and UI.
 #include "game/Anchor.h"
+#include "game/CompoSprite.h"
 #include "game/Resources.h"
+#include "game/Sprite.h"
+#include "game/SpriteSheet.h"
+#include "gr/BaseTexture.h"
 #include "gr/Context.h"
+#include "gr/Image.h"
 #include "gr/RenderState2D.h"
+#include "gr/Texture.h"
+#include "lang/Debug.h"
+#include "lang/Format.h"
+#include "lang/Math.h"
 #include "lang/Numeric.h"
 #include "lang/String.h"
+#include "lang/throwError.h"
+#include "lua/LuaException.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
@@ -12,21 +23,96 @@
 #include "math/float4x4.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
+#include "scene/LineCorners.h"
+#include "scene/MaskedImage.h"
 #include "scene/TextWrap.h"
+#include "world/RenderObjectData.h"
 
+#include <box2d/b2_body.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
 
 // In the order the host registers them.
-constexpr std::array kDrawingNatives{
+constexpr HostNative kDrawingNatives[] = {
     rawNative<&GameLua::drawUIText>("drawUITextNative"),
     typedNative<&GameLua::drawString3D>("drawString3D"),
     typedNative<&GameLua::clipText>("clipText"),
     rawNative<&GameLua::drawBox>("drawBoxNative"),
+    typedNative<&GameLua::setBGColor>("setBGColor"),
+    rawNative<&GameLua::getBGColorLua>("getBGColor"),
+    typedNative<&GameLua::drawRubberband>("drawRubberband"),
+    typedNative<&GameLua::renderMaskedImage>("renderMaskedImageNative"),
+    typedNative<&GameLua::drawSelectedTexturizedObject>("drawSelectedTexturizedObject"),
+    typedNative<&GameLua::drawRect>("drawRect"),
+    typedNative<&GameLua::drawTexturedRect>("drawTexturedRect"),
+    rawNative<&GameLua::setRenderState>("setRenderState"),
+    typedNative<&GameLua::drawGame>("drawGameNative"),
+    typedNative<&GameLua::drawLayer>("drawLayer"),
+    typedNative<&GameLua::drawTexturedLine2D>("drawTexturedLine2D"),
+    typedNative<&GameLua::drawLine2D>("drawLine2D"),
+    typedNative<&GameLua::drawRectLines>("drawRectLines"),
+    typedNative<&GameLua::drawCompoSpriteLua>("drawCompoSprite"),
 };
+
+/// drawGameNative walks the draw keys 0 to 169.
+constexpr int kDrawKeys = 170;
+/// One metre of the world is drawn as this many pixels.
+constexpr float kPixelsPerMetre = 20.f;
+
+const game::Anchor kAtPivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+
+/// Sets the render-state angle with its rotation matrix, sine and cosine taken in
+/// double precision.
+void setStateAngle(gr::RenderState2D& rs, float angle) {
+    const double s = std::sin(static_cast<double>(angle));
+    const double c = std::cos(static_cast<double>(angle));
+    rs.angle = angle;
+    rs.rotation[0] = static_cast<float>(c);
+    rs.rotation[1] = static_cast<float>(s);
+    rs.rotation[2] = static_cast<float>(-s);
+    rs.rotation[3] = static_cast<float>(c);
+}
+
+/// A colour component converted toward zero and shifted into place, unmasked, so a
+/// value out of range spills into its neighbours.
+uint32_t component(float value, int shift) {
+    return static_cast<uint32_t>(lang::toInt32(static_cast<double>(value))) << shift;
+}
+
+uint32_t colourWord(float a, float r, float g, float b) {
+    return component(a, 24) | component(r, 16) | component(g, 8) | component(b, 0);
+}
+
+/// A background component: at least 0, toward zero, at most 255.
+int backgroundComponent(float value) {
+    return std::min(lang::toInt32(static_cast<double>(std::max(value, 0.f))), 255);
+}
+
+/// Draws each part of the composite that has a sprite at (x, y) plus the part's
+/// offset, turning it about the composite's placement point.
+void drawCompoParts(gr::Context* ctx, const game::CompoSprite& compo, float x, float y) {
+    gr::RenderState2D& rs = ctx->getRenderState2D();
+    for (int i = 0; i < compo.getSpriteCount(); ++i) {
+        const game::CompoSprite::Entry* entry = compo.getSpriteEntry(i);
+        if (!entry->sprite)
+            continue;
+        rs.pivot = math::float2(static_cast<float>(entry->sprite->getPivotX()) - entry->x,
+                                static_cast<float>(entry->sprite->getPivotY()) - entry->y);
+        entry->sprite->draw(ctx, x + entry->x, y + entry->y, kAtPivot);
+    }
+}
+
+math::float2 pivotOf(const game::Sprite* sprite) {
+    return sprite ? math::float2(static_cast<float>(sprite->getPivotX()),
+                                 static_cast<float>(sprite->getPivotY()))
+                  : math::float2(0.f, 0.f);
+}
 
 constexpr const char* kDefaultUIFont = "FONT_BASIC_SPACE";
 
@@ -223,4 +309,308 @@ void GameLua::drawString3D(const std::string& group, const std::string& textId, 
     state.untransformed = false;
     state.transform = math::float4x4(1.f);
     m_context->setOrthographicProjection();
+}
+
+void GameLua::drawGame(int foregroundKey) {
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const float ws = m_worldScale;
+    if (m_inGameParticlesEnabled && m_particles)
+        m_particles->draw(m_context, true, true);
+    bool trailsDrawn = false;
+    const DrawBatches::Keys& keys = m_drawBatches.keys();
+    for (int key = 0; key < kDrawKeys; ++key) {
+        if (key == foregroundKey)
+            drawForegroundNative();
+        const auto entry = keys.find(key);
+        if (entry == keys.end())
+            continue;
+        for (const auto& [sheet, names] : entry->second) {
+            bool maskedUsed = false;
+            for (const std::string& name : names) {
+                rs.translation = math::float2(-m_topLeftX, -m_topLeftY);
+                rs.scale = math::float2(ws, ws);
+                RenderObjectData& record = *m_renderObjects.at(name);
+                if (record.isKillingVolume || !record.visible)
+                    continue;
+                if (!trailsDrawn && (record.isProjectile || record.projectileLike)) {
+                    setStateAngle(rs, 0.f);
+                    drawTrajectories();
+                    trailsDrawn = true;
+                }
+                if (record.isCompound) {
+                    drawCompound(record);
+                    continue;
+                }
+                if (record.isCompoSprite) {
+                    rs.pivot = math::float2(static_cast<float>(record.compoSprite->getPivotX()),
+                                            static_cast<float>(record.compoSprite->getPivotY()));
+                } else {
+                    if (!record.sprite) {
+                        lang::Debug::printf("Sprite is missing for %s\n", record.name.c_str());
+                        // What this group queued for its masked images is drawn now, so
+                        // that nothing waits for a later frame.
+                        if (maskedUsed)
+                            renderMaskedImages();
+                        lang::throwError(lua::LuaException(lang::Format("Sprite is missing!")));
+                    }
+                    rs.pivot = math::float2(
+                        static_cast<float>(record.sprite->getPivotX()) + record.pivotOffsetX,
+                        static_cast<float>(record.sprite->getPivotY()) + record.pivotOffsetY);
+                }
+                setStateAngle(rs, record.drawAngle + record.spriteAngle);
+                if (record.textureImage && !record.isCompoSprite) {
+                    rs.translation =
+                        math::float2(-m_topLeftX / record.scaleX, -m_topLeftY / record.scaleY);
+                    rs.scale = math::float2(record.scaleX * ws, record.scaleY * ws);
+                    maskedImageFor(record.textureName)
+                        .add(record.drawX * kPixelsPerMetre / record.scaleX,
+                             record.drawY * kPixelsPerMetre / record.scaleY, record.textureImage,
+                             record.sprite, record.scaleX / record.textureScale,
+                             record.scaleY / record.textureScale);
+                    maskedUsed = true;
+                } else {
+                    drawCompoOrNormalSprite(record, false);
+                }
+                if (record.hasDecoration && record.decoration && record.decoration->amount >= 1)
+                    drawDecorations(record);
+            }
+            rs.scale = math::float2(ws, ws);
+            if (maskedUsed)
+                renderMaskedImages();
+        }
+    }
+    drawSimulationTrajectory();
+    if (m_inGameParticlesEnabled && m_particles)
+        m_particles->draw(m_context, true, false);
+}
+
+void GameLua::drawCompound(RenderObjectData& record) {
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const float ws = m_worldScale;
+    const b2Rot& rotation = record.body->GetTransform().q;
+    const float s = rotation.s, c = rotation.c;
+    for (size_t j = 0; j < record.childOffsets.size(); ++j) {
+        setStateAngle(rs, record.drawAngle + record.childAngles[j]);
+        const b2Vec2 offset = record.childOffsets[j];
+        const float cx = record.drawX + (c * offset.x - s * offset.y);
+        const float cy = record.drawY + (s * offset.x + c * offset.y);
+        game::Sprite* sprite = record.childSprites[j];
+        game::CompoSprite* compo = record.childCompoSprites[j];
+        if (sprite)
+            rs.pivot = pivotOf(sprite);
+        else if (compo)
+            rs.pivot = math::float2(static_cast<float>(compo->getPivotX()),
+                                    static_cast<float>(compo->getPivotY()));
+        rs.scale = math::float2(record.scaleX * ws, record.scaleY * ws);
+        rs.translation = math::float2(-m_topLeftX / record.scaleX, -m_topLeftY / record.scaleY);
+        const float X = cx * kPixelsPerMetre / record.scaleX;
+        const float Y = cy * kPixelsPerMetre / record.scaleY;
+        if (sprite)
+            sprite->draw(m_context, X, Y, kAtPivot);
+        else if (compo)
+            drawCompoParts(m_context, *compo, X, Y);
+    }
+}
+
+void GameLua::drawDecorations(RenderObjectData& record) {
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const DecorationData& d = *record.decoration;
+    const float sx = record.scaleX * d.scale;
+    const float sy = record.scaleY * d.scale;
+    // An unknown decoration sprite draws nothing, at every copy.
+    game::Sprite* sprite = m_sprites->getSprite(d.sprite);
+    float angle = record.drawAngle;
+    for (int i = 0; i < d.amount; ++i) {
+        rs.pivot = pivotOf(sprite);
+        setStateAngle(rs, angle);
+        rs.translation = math::float2(-m_topLeftX / sx, -m_topLeftY / sy);
+        rs.scale = math::float2(m_worldScale * sx, m_worldScale * sy);
+        if (sprite)
+            sprite->draw(m_context, record.drawX * kPixelsPerMetre / sx,
+                         record.drawY * kPixelsPerMetre / sy, kAtPivot);
+        angle = std::fmod(angle + lang::Math::PI * d.angleIncrement / 180.f, 2.f * lang::Math::PI);
+        if (angle < 0.f)
+            angle += 2.f * lang::Math::PI;
+    }
+}
+
+void GameLua::drawCompoOrNormalSprite(RenderObjectData& record, bool unscaled) {
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    const float ws = m_worldScale;
+    const float sx = unscaled ? 1.f : record.scaleX;
+    const float sy = unscaled ? 1.f : record.scaleY;
+    float m = 1.f;
+    if (record.flipped) {
+        setStateAngle(rs, -record.drawAngle);
+        m = -1.f;
+    }
+    if (record.fixedSpriteAngle)
+        setStateAngle(rs, record.initialAngle);
+    rs.scale = math::float2(m * ws * sx, ws * sy);
+    rs.translation = math::float2(m * (record.pivotOffsetX - m_topLeftX) / sx,
+                                  (record.pivotOffsetY - m_topLeftY) / sy);
+    const float x = m * record.drawX * kPixelsPerMetre / sx;
+    const float y = record.drawY * kPixelsPerMetre / sy;
+    if (record.isCompoSprite) {
+        if (record.compoSprite)
+            drawCompoParts(m_context, *record.compoSprite, x, y);
+    } else if (record.sprite) {
+        record.sprite->draw(m_context, x, y, kAtPivot);
+    }
+}
+
+MaskedImage& GameLua::maskedImageFor(const std::string& texture) {
+    lang::Ptr<MaskedImage>& image = m_maskedImages[texture];
+    if (!image)
+        image = new MaskedImage(m_context);
+    return *image;
+}
+
+void GameLua::renderMaskedImages() {
+    for (auto& [texture, image] : m_maskedImages)
+        image->render();
+}
+
+void GameLua::drawLayer(float) {}
+
+void GameLua::setBGColor(float r, float g, float b) {
+    m_bgColor = backgroundComponent(r) << 16 | backgroundComponent(g) << 8 | backgroundComponent(b);
+}
+
+int GameLua::getBGColorLua(lua::LuaState* lua) {
+    const uint32_t colour = static_cast<uint32_t>(m_bgColor);
+    lua->pushNumber(static_cast<float>(colour >> 16 & 0xFF));
+    lua->pushNumber(static_cast<float>(colour >> 8 & 0xFF));
+    lua->pushNumber(static_cast<float>(colour & 0xFF));
+    return 3;
+}
+
+void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1,
+                       bool keep) {
+    if (!keep)
+        m_context->setRenderState2D(gr::RenderState2D());
+    m_context->fillRect2D(
+        colourWord(a * 255.f, r * 255.f, g * 255.f, b * 255.f),
+        lang::toInt32(static_cast<double>(x0)), lang::toInt32(static_cast<double>(y0)),
+        lang::toInt32(static_cast<double>(x1 - x0)), lang::toInt32(static_cast<double>(y1 - y0)));
+}
+
+void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g,
+                         float b, float a) {
+    m_context->drawLine2D(
+        colourWord(a, r, g, b), lang::toInt32(static_cast<double>(x0)),
+        lang::toInt32(static_cast<double>(y0)), lang::toInt32(static_cast<double>(x1)),
+        lang::toInt32(static_cast<double>(y1)), lang::toInt32(static_cast<double>(width)));
+}
+
+void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g,
+                            float b, float a) {
+    drawLine2D(x0, y0, x1, y0, width, r, g, b, a);
+    drawLine2D(x0, y0, x0, y1, width, r, g, b, a);
+    drawLine2D(x0, y1, x1, y1, width, r, g, b, a);
+    drawLine2D(x1, y0, x1, y1, width, r, g, b, a);
+}
+
+void GameLua::drawTexturedRect(const std::string& name, float x0, float y0, float x1, float y1,
+                               bool) {
+    m_context->setRenderState2D(gr::RenderState2D());
+    game::Sprite* sprite = m_sprites->findSheetSprite(name);
+    gr::Image* image = sprite && sprite->getSheet() ? sprite->getSheet()->getImage() : nullptr;
+    if (!image)
+        return;
+    const gr::BaseTexture* texture = image->getTexture();
+    m_context->texturizeRect2D(
+        image,
+        math::float4(static_cast<float>(texture->width()), static_cast<float>(texture->height()),
+                     m_topLeftX - static_cast<float>(sprite->getPositionInSheetX()),
+                     m_topLeftY - static_cast<float>(sprite->getPositionInSheetY())),
+        lang::toInt32(static_cast<double>(x0)), lang::toInt32(static_cast<double>(y0)),
+        lang::toInt32(static_cast<double>(x1 - x0)), lang::toInt32(static_cast<double>(y1 - y0)));
+}
+
+void GameLua::drawTexturedLine2D(const std::string& name, float x0, float y0, float x1, float y1,
+                                 float width, float, float, float, float) {
+    game::Sprite* sprite = m_sprites->getSprite(name);
+    if (!sprite)
+        return;
+    math::float2 corners[4];
+    if (!getLineCorners(
+            m_context, corners, lang::toInt32(static_cast<double>(x0)),
+            lang::toInt32(static_cast<double>(y0)), lang::toInt32(static_cast<double>(x1)),
+            lang::toInt32(static_cast<double>(y1)), lang::toInt32(static_cast<double>(width))))
+        return;
+    sprite->draw(m_context, game::Transform(), corners, nullptr, nullptr);
+}
+
+void GameLua::drawRubberband(float x1, float y1, float x2, float y2, float width,
+                             const std::string& name) {
+    game::Sprite* sprite = m_sprites->findSheetSprite(name);
+    gr::Image* image = sprite && sprite->getSheet() ? sprite->getSheet()->getImage() : nullptr;
+    if (!image)
+        return;
+    const float imageW = static_cast<float>(image->width());
+    const float imageH = static_cast<float>(image->height());
+    const float x = static_cast<float>(sprite->getPositionInSheetX());
+    const float y = static_cast<float>(sprite->getPositionInSheetY());
+    const float uLeft = x / imageW, uRight = (x + static_cast<float>(sprite->getWidth())) / imageW;
+    const float vTop = y / imageH, vBottom = (y + static_cast<float>(sprite->getHeight())) / imageH;
+
+    const float a = std::atan2(y2 - y1, x2 - x1);
+    const float b = a + 4.712389f;
+    const float half = width * 0.5f;
+    const float length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    const math::float3 p0(x1 + std::cos(b) * half, y1 + std::sin(b) * half, 0.001f);
+    const math::float3 p1(p0.x + std::cos(a) * length, p0.y + std::sin(a) * length, 0.001f);
+    const math::float3 p2(2.f * x1 - p0.x, 2.f * y1 - p0.y, 0.001f);
+    const math::float3 p3(p1.x + 2.f * (x1 - p0.x), p1.y + 2.f * (y1 - p0.y), 0.001f);
+    const math::float3 positions[4] = {p0, p1, p2, p3};
+    const math::float2 uv[4] = {{uLeft, vTop}, {uLeft, vBottom}, {uRight, vTop}, {uRight, vBottom}};
+    image->draw(m_context, positions, uv, nullptr, nullptr);
+}
+
+void GameLua::drawCompoSpriteLua(const std::string& name, float x, float y) {
+    if (game::CompoSprite* compo = m_sprites->findCompoSprite(name))
+        drawCompoParts(m_context, *compo, x, y);
+}
+
+void GameLua::drawSelectedTexturizedObject(const std::string& spriteName,
+                                           const std::string& textureName, float x, float y,
+                                           float sx, float sy) {
+    MaskedImage& masked = maskedImageFor(textureName);
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    rs.translation = math::float2(-m_topLeftX / sx, -m_topLeftY / sy);
+    rs.scale = math::float2(sx * m_worldScale, sy * m_worldScale);
+    gr::Image* image = m_sprites->sheetImage(textureName);
+    game::Sprite* mask = m_sprites->getSprite(spriteName);
+    if (image && mask)
+        masked.add(x * kPixelsPerMetre / sx, y * kPixelsPerMetre / sy, image, mask, sx, sy);
+    renderMaskedImages();
+}
+
+void GameLua::renderMaskedImage(const std::string&, int, int, int, int, int, int, int, int, float) {
+    lang::throwError(lua::LuaException(lang::Format("Implementation is not complete")));
+}
+
+int GameLua::setRenderState(lua::LuaState* lua) {
+    const int count = lua->top();
+    if (count < 2 || count > 8)
+        lang::throwError(lua::LuaException(lang::Format("count >= 2 && count <= 8")));
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    auto pair = [lua](int first) {
+        return math::float2(lua->toNumber(first), lua->toNumber(first + 1));
+    };
+    rs.translation = pair(1);
+    if (count >= 4)
+        rs.scale = pair(3);
+    if (count >= 5)
+        setStateAngle(rs, lua->toNumber(5));
+    if (count >= 7)
+        rs.pivot = pair(6);
+    if (count == 8)
+        rs.alpha = lua->toNumber(8);
+    return 0;
+}
+
+void GameLua::prepareMaskedImage(const std::string& sheet) {
+    maskedImageFor(sheet);
 }

@@ -19,21 +19,7 @@ namespace {
 
 constexpr const char* kPendingNatives[] = {
     // Drawing
-    "setBGColor",
-    "getBGColor",
-    "drawRubberband",
     "renderGravityVisualsNative",
-    "renderMaskedImageNative",
-    "drawSelectedTexturizedObject",
-    "drawRect",
-    "drawTexturedRect",
-    "setRenderState",
-    "drawGameNative",
-    "drawLayer",
-    "drawTexturedLine2D",
-    "drawLine2D",
-    "drawRectLines",
-    "drawCompoSprite",
     // Themes
     "createThemeSprite",
     "removeThemeSprite",
@@ -46,14 +32,6 @@ constexpr const char* kPendingNatives[] = {
     "drawForegroundNative",
     "drawForeground",
     "createThemeAnimation",
-    // Camera
-    "setTopLeft",
-    "setMaxWorldScale",
-    "setEditing",
-    "setWorldScale",
-    "resetMouseWheelScale",
-    "setStartingCameraValue",
-    "setCameraLimits",
 };
 
 // Every placeholder is this one function; the closure's upvalue holds its name.

@@ -25,8 +25,14 @@ gr::Image* ResourceSpriteLookup::sheetImage(const std::string& sheet) {
     return found ? found->getImage() : nullptr;
 }
 
+// Numbers rather than addresses: addresses change from run to run.
 uintptr_t ResourceSpriteLookup::sheetKey(const game::Sprite* sprite) {
-    return sprite ? reinterpret_cast<uintptr_t>(sprite->getSheet()) : 0;
+    if (!sprite)
+        return 0;
+    const auto [it, added] = m_sheetNumbers.try_emplace(sprite->getSheet(), 0);
+    if (added)
+        it->second = m_sheetNumbers.size();
+    return it->second;
 }
 
 game::Sprite* ResourceSpriteLookup::firstPartSprite(const game::CompoSprite* compo) {

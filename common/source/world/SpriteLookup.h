@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace game {
 class CompoSprite;
 class Resources;
 class Sprite;
+class SpriteSheet;
 } // namespace game
 namespace gr {
 class Image;
@@ -25,7 +27,8 @@ public:
     /// The sprite of that name in the loaded sheet that holds a sprite of that name, or
     /// null when no sheet does.
     virtual game::Sprite* findSheetSprite(const std::string& name) = 0;
-    /// The identity of the sprite's sheet; 0 for no sprite.
+    /// The identity of the sprite's sheet; 0 for no sprite. The same for every run of
+    /// the same scripts, so sheets are drawn in the same order every run.
     virtual uintptr_t sheetKey(const game::Sprite* sprite) = 0;
     /// The sprite of the composite's first part, or null.
     virtual game::Sprite* firstPartSprite(const game::CompoSprite* compo) = 0;
@@ -47,4 +50,6 @@ public:
 
 private:
     game::Resources* m_resources;
+    /// Each sheet's number, from 1 in the order the world first met it.
+    std::map<const game::SpriteSheet*, uintptr_t> m_sheetNumbers;
 };

@@ -3,6 +3,7 @@
 #include "game/Resources.h"
 #include "host/GameAppSettings.h"
 #include "io/ByteArrayInputStream.h"
+#include "lang/Numeric.h"
 #include "lua/LuaException.h"
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
@@ -269,6 +270,27 @@ const std::set<std::string> kBuiltNatives = {
     "enableAimingAid",
     "getAimingTime",
     "clearAimingAid",
+    "setBGColor",
+    "getBGColor",
+    "drawRubberband",
+    "renderMaskedImageNative",
+    "drawSelectedTexturizedObject",
+    "drawRect",
+    "drawTexturedRect",
+    "setRenderState",
+    "drawGameNative",
+    "drawLayer",
+    "drawTexturedLine2D",
+    "drawLine2D",
+    "drawRectLines",
+    "drawCompoSprite",
+    "setTopLeft",
+    "setMaxWorldScale",
+    "setEditing",
+    "setWorldScale",
+    "resetMouseWheelScale",
+    "setStartingCameraValue",
+    "setCameraLimits",
     "createCompoundBodyFromTable",
     "clearShapesArray",
     "addBoxToCompoundList",
@@ -451,6 +473,16 @@ public:
     float publishedZoom() const override { return published; }
     void setPublishedZoom(float zoom) override { published = zoom; }
     bool audioActive() const override { return audio; }
+    void setWorldScale(float scale) override {
+        settings.push_back("worldScale " + lang::formatFloat("%g", static_cast<double>(scale)));
+    }
+    void setMaxZoom(float zoom) override {
+        settings.push_back("maxZoom " + lang::formatFloat("%g", static_cast<double>(zoom)));
+    }
+    void resetZoom(float zoom) override {
+        zoomScale = zoom;
+        published = zoom;
+    }
     std::vector<std::string> settings;
     bool audio = false;
     float zoomScale = 1.f;
@@ -671,6 +703,31 @@ TEST_F(GameLuaTest, DeltaTimeMultiplierTakesAnyNumber) {
         run("setDeltaTimeMultiplier(value)\nresult = getDeltaTimeMultiplier()");
         EXPECT_EQ(m_host->getNumber("result"), value);
     }
+}
+
+TEST_F(GameLuaTest, CameraNativesStoreTheirValuesOnTheHostAndTheApplication) {
+    EXPECT_EQ(m_host->worldScale(), 1.f);
+    EXPECT_FALSE(m_host->startingCameraValue());
+    run("setTopLeft(-12.5, 40)\n"
+        "setWorldScale(2)\n"
+        "setMaxWorldScale(5)\n"
+        "resetMouseWheelScale(3)\n"
+        "setEditing(true)\n"
+        "setStartingCameraValue(true)\n"
+        "setCameraLimits(900)\n");
+    EXPECT_EQ(m_host->topLeftX(), -12.5f);
+    EXPECT_EQ(m_host->topLeftY(), 40.f);
+    EXPECT_EQ(m_host->worldScale(), 2.f);
+    EXPECT_TRUE(m_host->editing());
+    EXPECT_TRUE(m_host->startingCameraValue());
+    EXPECT_EQ(m_host->cameraLimits(), 900.f);
+    EXPECT_EQ(m_app.settings, (std::vector<std::string>{"worldScale 2", "maxZoom 5"}));
+    // The zoom and the value handed to the script move together, so the reset itself is
+    // never published.
+    EXPECT_EQ(m_app.zoomScale, 3.f);
+    EXPECT_EQ(m_app.published, 3.f);
+    run("setEditing(false)\n");
+    EXPECT_FALSE(m_host->editing());
 }
 
 TEST_F(GameLuaTest, ZoomNativesReachTheGameApplication) {

@@ -1034,8 +1034,10 @@ TEST_F(PhysicsObjectNativesTest, TheRegistryFindsSheetSpritesAndComposites) {
     EXPECT_EQ(record("a").sprite, ui->getSprite("brick"));
     EXPECT_EQ(record("b").compoSprite, m_resources.getCompoSprite("tower"));
     EXPECT_EQ(record("c").sprite, nullptr);
-    EXPECT_EQ(batchesOf("a"),
-              (std::vector<std::pair<int, uintptr_t>>{{1, reinterpret_cast<uintptr_t>(ui)}}));
+    // The sheet is the first the world met, so its key is 1; the tower's first part is
+    // on it too.
+    EXPECT_EQ(batchesOf("a"), (std::vector<std::pair<int, uintptr_t>>{{1, 1}}));
+    EXPECT_EQ(batchesOf("b"), (std::vector<std::pair<int, uintptr_t>>{{1, 1}}));
 }
 
 } // namespace
