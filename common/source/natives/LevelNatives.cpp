@@ -51,7 +51,7 @@ void GameLua::clearLevelWorld() {
     m_lightRollingClip = -1;
     m_physicsAccumulator = 0.f;
     m_deadBlocks = getTable("deadBlocks");
-    // Masked images: emptied here once they exist.
+    m_maskedImages.clear();
 
     lang::Debug::printf("Removing physics objects...\n");
     for (auto& [name, record] : m_renderObjects) {
@@ -90,8 +90,8 @@ void GameLua::applyWorldAttributes(bool levelGaveMultiplier) {
 void GameLua::loadLevel(const std::string& levelName) {
     requireUnlockedWorld("loadLevel");
     if (levelName != m_currentLevelName) {
-        // The camera's starting value and initialisation are cleared here once the
-        // camera exists.
+        // Another level starts from its own camera; loading the same one keeps it.
+        m_startingCameraValue = false;
         m_currentLevelName = levelName;
     }
     LoadingFlag loading(m_levelLoading);
@@ -113,8 +113,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 
 void GameLua::loadPreviousLevel(const std::string&) {
     requireUnlockedWorld("loadPreviousLevel");
-    // The camera's starting value and initialisation are cleared here once the camera
-    // exists.
+    m_startingCameraValue = false;
     LoadingFlag loading(m_levelLoading);
     clearLevelWorld();
     bool gaveMultiplier = false;

@@ -179,6 +179,29 @@ TEST_F(LevelNativesTest, ReplacedRecordsTheirBodiesAndTheTrailsGoWhenTheWorldIsC
         EXPECT_TRUE(trail.points.empty());
 }
 
+TEST_F(LevelNativesTest, LoadingEmptiesTheMaskedImagesAndClearsTheStartingCameraOfAnotherLevel) {
+    packLevel("levels/level1", kLevelText);
+    packLevel("levels/level2", kLevelText);
+    m_host->prepareMaskedImage("stripes");
+    ASSERT_EQ(m_host->maskedImages().size(), 1u);
+    run("loadLevel('levels/level1')");
+    EXPECT_TRUE(m_host->maskedImages().empty());
+
+    const struct {
+        const char* load;
+        bool keeps;
+    } kCases[] = {
+        {"loadLevel('levels/level1')", true},
+        {"loadLevel('levels/level2')", false},
+        {"loadPreviousLevel('levels/level2')", false},
+    };
+    for (const auto& c : kCases) {
+        run("setStartingCameraValue(true)");
+        run(c.load);
+        EXPECT_EQ(m_host->startingCameraValue(), c.keeps) << c.load;
+    }
+}
+
 TEST_F(LevelNativesTest, SavingMakesTheFoldersBelowTheRootAndRefusesNamesOutsideIt) {
     run("objects.world = {}\nsaveLevel('deep/er/level9')");
     const std::string saved = documents() + "/" + levelPath("deep/er/level9");
