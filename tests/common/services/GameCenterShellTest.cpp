@@ -13,6 +13,7 @@
 #include "platform/UIKit/HeadlessPlatform.h"
 #include "tests/common/GameAppFixtures.h"
 #include "tests/common/GameFixtures.h"
+#include "tests/common/ShellRun.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,25 +44,7 @@ protected:
     std::string play(const std::string& gameLogic, const std::string& events) {
         gametest::packBundleFile(bundle(), gametest::gameLogicFile(),
                                  gametest::quietCallbacks() + gameLogic);
-        uikit::DeviceDescription device;
-        device.bundlePath = bundle();
-        device.documentsPath = m_dir / "appdata";
-        std::filesystem::create_directories(device.documentsPath);
-        uikit::HeadlessPlatform platform(device, uikit::Size{320, 480}, 1.f, -1);
-        platform.setEventScript(uikit::EventScript::parse(events, "events"));
-        platform.useFixedFrameTime(16667);
-        framework::AppController controller;
-        uikit::Application application(platform, controller);
-        testing::internal::CaptureStdout();
-        application.launch();
-        while (application.runRefresh())
-            continue;
-        std::string trace;
-        if (framework::App::initialized())
-            trace = dynamic_cast<GameApp&>(framework::App::get()).host()->getString("trace");
-        application.terminate();
-        m_log = testing::internal::GetCapturedStdout();
-        return trace;
+        return gametest::playInShell(m_dir.path(), 1.f, events, &m_log);
     }
     std::string m_log;
 };

@@ -1,14 +1,9 @@
 // The game itself in the application shell on the headless platform: input from an event
 // script reaches the game's scripts in the frames the script names.
-#include "framework/App.h"
-#include "framework/iOS/AppController.h"
-#include "host/GameApp.h"
 #include "host/GameLua.h"
 #include "io/detail/Roots.h"
-#include "platform/UIKit/Application.h"
-#include "platform/UIKit/EventScript.h"
-#include "platform/UIKit/HeadlessPlatform.h"
 #include "tests/common/GameFixtures.h"
+#include "tests/common/ShellRun.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -32,25 +27,7 @@ protected:
     /// Runs the game on a screen of 320 x 480 points at scale 2 through the script and
     /// returns the script global trace as the last frame left it.
     std::string play(const std::string& events) {
-        uikit::DeviceDescription device;
-        device.bundlePath = bundle();
-        device.documentsPath = m_dir / "appdata";
-        std::filesystem::create_directories(device.documentsPath);
-        uikit::HeadlessPlatform platform(device, uikit::Size{320, 480}, 2.f, -1);
-        platform.setEventScript(uikit::EventScript::parse(events, "events"));
-        platform.useFixedFrameTime(16667);
-        framework::AppController controller;
-        uikit::Application application(platform, controller);
-        testing::internal::CaptureStdout();
-        application.launch();
-        while (application.runRefresh())
-            continue;
-        std::string trace;
-        if (framework::App::initialized())
-            trace = dynamic_cast<GameApp&>(framework::App::get()).host()->getString("trace");
-        application.terminate();
-        testing::internal::GetCapturedStdout();
-        return trace;
+        return gametest::playInShell(m_dir.path(), 2.f, events);
     }
 };
 
