@@ -8,6 +8,7 @@
 #include "io/detail/Roots.h"
 #include "platform/UIKit/WebView.h"
 #include "tests/support/WebPageServer.h"
+#include "tests/support/WebViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,9 @@
 
 namespace {
 
-class RecordingOpener : public pf::URLOpener {
-public:
-    bool open(const std::string& url) override {
-        opened.push_back(url);
-        return true;
-    }
-    bool canOpen(const std::string&) override { return true; }
-    std::vector<std::string> opened;
-};
+using webtest::kCaller;
+using webtest::RecordingOpener;
+using webtest::settle;
 
 struct Completion {
     bool ok;
@@ -55,14 +50,6 @@ public:
 bool pumpUntil(const std::function<bool()>& done, double seconds = 20.) {
     return uikit::WebView::pumpUntil(done, seconds);
 }
-
-void settle() {
-    uikit::WebView::pumpUntil([] { return false; }, 0.4);
-}
-
-const char kCaller[] = "<script>function raw(s) { var f = document.createElement('IFRAME');"
-                       " f.setAttribute('src', s); document.documentElement.appendChild(f);"
-                       " f.parentNode.removeChild(f); }</script>";
 
 class PfWebViewTest : public ::testing::Test {
 protected:

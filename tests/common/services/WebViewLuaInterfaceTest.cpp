@@ -7,6 +7,7 @@
 #include "pf/WebView.h"
 #include "platform/UIKit/WebView.h"
 #include "tests/support/WebPageServer.h"
+#include "tests/support/WebViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,9 @@
 
 namespace {
 
-class RecordingOpener : public pf::URLOpener {
-public:
-    bool open(const std::string& url) override {
-        opened.push_back(url);
-        return true;
-    }
-    bool canOpen(const std::string&) override { return true; }
-    std::vector<std::string> opened;
-};
-
-void settle() {
-    uikit::WebView::pumpUntil([] { return false; }, 0.4);
-}
-
-const char kCaller[] = "<script>function raw(s) { var f = document.createElement('IFRAME');"
-                       " f.setAttribute('src', s); document.documentElement.appendChild(f);"
-                       " f.parentNode.removeChild(f); }</script>";
+using webtest::kCaller;
+using webtest::RecordingOpener;
+using webtest::settle;
 
 class WebViewLuaTest : public ::testing::Test {
 protected:
