@@ -2,9 +2,9 @@
 // level's build script creating every body through the natives), against the floor of
 // reading the same table with the bundle loader and creating the same bodies directly
 // in a Box2D world, in the same run.
-#include "Program.h"
+#include "BenchBundle.h"
+#include "PyramidScene.h"
 #include "RatioReporter.h"
-#include "data/DataCipher.h"
 #include "data/ScriptFileLoader.h"
 #include "framework/App.h"
 #include "game/Resources.h"
@@ -25,51 +25,23 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kBoxes = 500;
-
-struct Position {
-    float x;
-    float y;
-};
-
-/// The pyramid: the smallest base row that holds every box, rows 1.125 m apart in x and
-/// 1.05 m in y, centred on x = 32 above the ground's top at y = 50, bottom row first.
-std::vector<Position> pyramid() {
-    int base = 1;
-    while (base * (base + 1) / 2 < kBoxes)
-        ++base;
-    std::vector<Position> boxes;
-    for (int row = 0; static_cast<int>(boxes.size()) < kBoxes; ++row) {
-        const int count = base - row;
-        const float y = 50.f - 0.05f - 0.5f - static_cast<float>(row) * 1.05f;
-        for (int i = 0; i < count && static_cast<int>(boxes.size()) < kBoxes; ++i)
-            boxes.push_back({32.f + (static_cast<float>(i) - (count - 1) / 2.f) * 1.125f, y});
-    }
-    return boxes;
-}
 
 std::string levelText() {
     std::string text = "filename = \"pyramid.lua\"\nworld = {\n";
     char line[160];
-    const std::vector<Position> boxes = pyramid();
+    const std::vector<bench::BoxPosition> boxes = bench::pyramid(kBoxes);
     for (size_t i = 0; i < boxes.size(); ++i) {
         std::snprintf(line, sizeof(line),
                       "  box%zu = { name = \"box%zu\", definition = \"box\", x = %.4f, y = %.4f, "
                       "angle = 0 },\n",
-                      i, i, static_cast<double>(boxes[i].x), static_cast<double>(boxes[i].y));
+                      i, i, boxes[i].x, boxes[i].y);
         text += line;
     }
     return text + "}\n";
@@ -100,45 +72,20 @@ public:
 /// The bundle and app-data folders with the level packed as the game ships its files.
 class Fixture {
 public:
-    Fixture() {
-        std::string pattern = (fs::temp_directory_path() / "level_bench_XXXXXX").string();
-        LANG_ASSERT(mkdtemp(pattern.data()));
-        m_dir = pattern;
-        fs::create_directories(m_dir / "bundle");
-        fs::create_directories(m_dir / "documents");
-        io::detail::setBundlePath((m_dir / "bundle").string());
-        io::detail::setAppdataPath((m_dir / "documents").string());
+    Fixture() : m_folder("level_bench") {
+        io::detail::setBundlePath(m_folder.bundle().string());
+        io::detail::setAppdataPath(m_folder.documents().string());
     }
     ~Fixture() {
         io::detail::setBundlePath(".");
         io::detail::setAppdataPath(".");
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
     }
 
     /// Packs the level under the bundle path the host reads it from.
-    void pack(const std::string& bundlePath) {
-        const fs::path target = m_dir / "bundle" / bundlePath;
-        fs::create_directories(target.parent_path());
-        const fs::path source = m_dir / target.filename();
-        std::ofstream(source) << levelText();
-        const std::string archive = (m_dir / "level.7z").string();
-        const std::string sevenZip = program::sevenZip();
-        LANG_ASSERT(!sevenZip.empty());
-        LANG_ASSERT(program::run({sevenZip, "a", "-t7z", "-bd", "-spd", "--", archive,
-                                  source.string()}) == 0);
-        std::ifstream in(archive, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        std::vector<uint8_t> cipher;
-        LANG_ASSERT(encrypt(getStaticKey(), bytes, cipher));
-        std::ofstream(target, std::ios::binary)
-            .write(reinterpret_cast<const char*>(cipher.data()),
-                   static_cast<std::streamsize>(cipher.size()));
-    }
+    void pack(const std::string& bundlePath) { m_folder.pack(bundlePath, levelText()); }
 
 private:
-    fs::path m_dir;
+    bench::BundleFolder m_folder;
 };
 
 /// The host over a recording context, as the headless runner has it.
@@ -196,7 +143,7 @@ void BM_BundleLoaderAndBox2DFloor(benchmark::State& state) {
     Host h;
     const std::string path = h.app.path("levels/pyramid.lua");
     fixture().pack(path);
-    const std::vector<Position> boxes = pyramid();
+    const std::vector<bench::BoxPosition> boxes = bench::pyramid(kBoxes);
     lua::LuaState lua;
     lua::LuaObject target(&lua);
     lua::LuaTable blockTable(&lua);
@@ -221,10 +168,10 @@ void BM_BundleLoaderAndBox2DFloor(benchmark::State& state) {
         fixtureDef.shape = &box;
         fixtureDef.density = 1.f;
         fixtureDef.friction = 0.5f;
-        for (const Position& p : boxes) {
+        for (const bench::BoxPosition& p : boxes) {
             b2BodyDef def;
             def.type = b2_dynamicBody;
-            def.position.Set(p.x, p.y);
+            def.position.Set(static_cast<float>(p.x), static_cast<float>(p.y));
             world.CreateBody(&def)->CreateFixture(&fixtureDef);
         }
         benchmark::DoNotOptimize(world.GetBodyCount());

@@ -15,6 +15,8 @@ packages=(
   libgl1-mesa-dri libsdl2-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev 7zip zip unzip imagemagick
   python3-pil libfreetype-dev fonts-dejavu-core python3 xdg-utils sox lame mpg123 xvfb xauth x11-apps
   locales-all libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  # The benchmarks' peer: the same scenes run in LÖVE 11.4 in the same benchmark run.
+  love
 )
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

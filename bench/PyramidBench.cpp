@@ -1,0 +1,453 @@
+// The box pyramid of the LÖVE anchor (../shared/bench/love-pyramid), run by our game for
+// 300 frames headless, against LÖVE 11.4 running the same scene in the same run.
+//
+// Ours: a game logic in a bundle builds the ground and 500 or 1000 boxes of 1 x 1 m
+// through the game's natives (gravity (0, 10), density 1, friction 0.5, no damping)
+// and draws them with drawGameNative, each a 20 x 20 sprite at 20 px a metre on a
+// 1280 x 1024 headless screen. The game runs in the application shell as the game
+// program runs it, each frame measured as 1/30 s so that it makes one 1/30 s step
+// (10 velocity and 10 position iterations). The first frame draws without stepping,
+// as LÖVE's untimed warm-up frame does. Per frame:
+// - physics: the host's Box2D step, contact listener included (g_physicsUpdateMillis);
+// - draw: from the end of the script's update to the end of the frame: the clear, the
+//   script's draw, the present, which waits until the frame is rasterised (glFinish);
+// - host: the rest of the frame's update (the script hooks, poses, the object tables),
+//   which LÖVE's loop has no part of but its per-body getPosition calls.
+// LÖVE runs main.lua with target=canvas under xvfb-run (the offscreen figure: a
+// 1280 x 1024 Canvas read back by one pixel each frame), mode=image.
+//
+// Run:   build/default/bench/pyramid_bench
+// It needs love, xvfb-run and xauth (tools/setup.sh installs them) and the anchor's
+// folder: LOVE_PYRAMID_DIR, else the one configured at build time. Without them it
+// reports our figures only. Each is run three times; the figures are the medians. The counts of
+// awake bodies and contacts at the end of each simulated second are printed for both, and the
+// ratios are only printed when they have the same shape: physics times of a pyramid that stands and
+// sleeps are not comparable with those of one that collapses and stays awake.
+#include "BenchBundle.h"
+#include "Program.h"
+#include "PyramidScene.h"
+#include "RatioReporter.h"
+#include "framework/iOS/AppController.h"
+#include "host/GameApp.h"
+#include "host/GameLua.h"
+#include "io/detail/Roots.h"
+#include "lang/Assert.h"
+#include "lang/Debug.h"
+#include "lua/LuaState.h"
+
+#include "platform/UIKit/Application.h"
+#include "platform/UIKit/HeadlessPlatform.h"
+
+#include <benchmark/benchmark.h>
+#include <box2d/b2_body.h>
+#include <box2d/b2_world.h>
+#include <lua.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 300;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
+constexpr int kFramesPerSecond = 30;
+/// A frame measured as this many microseconds makes one 1/30 s step: a little over
+/// 1/30 s, so the accumulator's remainder grows by well under a step in 300 frames.
+constexpr int64_t kFrameMicros = 33334;
+
+/// The game logic: the world built through the natives at start-up, physics switched on
+/// by the first update, so the first frame only draws.
+std::string gameLogic(int boxes) {
+    std::string text = "function updateValues() end\n"
+                       "function gameResumed() end\n"
+                       "function gamePaused() end\n"
+                       "function onLoadLuaFileFail(note) end\n"
+                       "function applyForcesAtPhysicsStep() end\n"
+                       "function removeBlocks() end\n"
+                       "function clearLuaForceFunctions() end\n"
+                       "function enableGameCenter() end\n"
+                       "function disableGameCenter() end\n"
+                       "function hideLoadingInitGameCenter() end\n"
+                       "function enterCollision() end\n"
+                       "function exitCollision() end\n"
+                       "function projectileCollision() end\n"
+                       "function blockCollision() end\n"
+                       "scoreTable = {blocks = {score = 0}}\n"
+                       "deadBlocks = {}\n"
+                       "worldAttributes = {}\n"
+                       "local boxes = {\n";
+    char line[64];
+    for (const bench::BoxPosition& p : bench::pyramid(boxes)) {
+        std::snprintf(line, sizeof line, "  %.6f, %.6f,\n", p.x, p.y);
+        text += line;
+    }
+    text += "}\n"
+            "function createStartUpAssets()\n"
+            "  setPhysicsEnabled(false)\n"
+            "  setWorldGravity(0, 10)\n"
+            "  setBGColor(31, 33, 41)\n"
+            "  res.createSpriteSheet('images/pyramid.dat')\n"
+            "  objects.world = {}\n"
+            // The ground: 80 x 2 m with its top at y = 50, the box sprite stretched.
+            "  createBox('floor', 'box', 32, 51, 80, 2, 0, 0.5, 0, true, false, 0)\n"
+            "  setScale('floor', 80, 2)\n"
+            "  for i = 1, #boxes, 2 do\n"
+            "    local name = 'b' .. (i + 1) / 2\n"
+            "    createBox(name, 'box', boxes[i], boxes[i + 1], 1, 1, 1, 0.5, 0, true, false, 1)\n"
+            "    setAngularDamping(name, 0)\n"
+            "  end\n"
+            "end\n"
+            "function update(dt, rawDt)\n"
+            "  setPhysicsEnabled(true)\n"
+            "  benchUpdated()\n"
+            "end\n"
+            "function draw()\n"
+            "  drawGameNative(-1)\n"
+            "end\n";
+    return text;
+}
+
+/// A 20 x 20 box picture: a dark edge round a checker of two oranges, opaque.
+void writeBoxImage(const fs::path& path) {
+    constexpr int kSide = 20;
+    std::vector<uint8_t> rgba(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            uint8_t* p = &rgba[static_cast<size_t>((y * kSide + x) * 4)];
+            const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
+            const bool check = (x / 5 + y / 5) % 2 == 0;
+            p[0] = edge ? 38 : check ? 230 : 204;
+            p[1] = edge ? 26 : check ? 158 : 128;
+            p[2] = edge ? 13 : check ? 64 : 46;
+            p[3] = 255;
+        }
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = kSide;
+    png.height = kSide;
+    png.format = PNG_FORMAT_RGBA;
+    LANG_ASSERT(png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr));
+}
+
+/// The bundle: the game logic for the number of boxes, the box sheet and the shipped
+/// effects.
+class PyramidBundle {
+public:
+    explicit PyramidBundle(int boxes) : m_folder("pyramid_bench") {
+        const fs::path data = m_folder.bundle() / "data_iphone";
+        m_folder.pack("data_iphone/scripts_common/gamelogic.lua", gameLogic(boxes));
+        // The start-up tables the game reads beside it, empty.
+        for (const char* table :
+             {"scripts/starLimits.lua", "scripts/gamecenter/iphone/leaderboards.lua",
+              "scripts/gamecenter/iphone/achievements.lua"})
+            m_folder.pack(std::string("data_iphone/") + table, "-- none\n");
+        fs::create_directories(data / "images");
+        writeBoxImage(data / "images" / "pyramid.png");
+        const fs::path json = m_folder.root() / "pyramid.json";
+        std::ofstream(json) << "{\"chunks\": [{\"type\": \"sheet\", \"image\": \"pyramid.png\", "
+                               "\"sprites\": [{\"name\": \"box\", \"x\": 0, \"y\": 0, \"width\": "
+                               "20, \"height\": 20, \"anchor\": \"VCENTER HCENTER\"}]}]}\n";
+        LANG_ASSERT(program::run({RESBUILDER_PROGRAM, "build", json.string(),
+                                  (data / "images" / "pyramid.dat").string()}) == 0);
+        fs::create_directories(data / "shaders");
+        for (const fs::directory_entry& effect : fs::directory_iterator(SHIPPED_EFFECTS))
+            fs::copy_file(effect.path(), data / "shaders" / effect.path().filename());
+    }
+
+    std::string bundle() const { return m_folder.bundle().string(); }
+    std::string documents() const { return m_folder.documents().string(); }
+
+private:
+    bench::BundleFolder m_folder;
+};
+
+/// When the script's update ended, set by the native the bench gives the game logic.
+Clock::time_point s_updated;
+
+int benchUpdated(lua_State*) {
+    s_updated = Clock::now();
+    return 0;
+}
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t m = values.size();
+    return m % 2 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2;
+}
+
+/// A run's figures: mean ms per frame, and the counts at the end of each second.
+struct Figures {
+    double physics = 0;
+    double draw = 0;
+    double host = 0;
+    std::vector<int> awake;
+    std::vector<int> contacts;
+};
+
+int awakeBodies(const b2World& world) {
+    int awake = 0;
+    for (const b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        awake += b->GetType() == b2_dynamicBody && b->IsAwake();
+    return awake;
+}
+
+/// Runs the pyramid in the application shell, headless, as the game program does.
+Figures runOurs(const PyramidBundle& bundle) {
+    uikit::DeviceDescription device;
+    device.documentsPath = bundle.documents();
+    device.bundlePath = bundle.bundle();
+    io::detail::setAppdataPath(device.documentsPath);
+    io::detail::setBundlePath(device.bundlePath);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    uikit::HeadlessPlatform platform(device, uikit::Size{float(kWidth), float(kHeight)}, 1.f,
+                                     kFrames + 1);
+    platform.useFixedFrameTime(kFrameMicros);
+    framework::AppController controller;
+    std::string failure;
+    controller.setFailureHandler([&](const std::string& message) { failure = message; });
+    uikit::Application application(platform, controller);
+    application.launch();
+
+    auto* app = dynamic_cast<GameApp*>(controller.app());
+    LANG_ASSERT(app && app->host());
+    GameLua& host = *app->host();
+    lua_State* L = host.getLuaState()->getImpl();
+    lua::LuaState::pushTable(L, &host);
+    lua_pushcfunction(L, benchUpdated);
+    lua_setfield(L, -2, "benchUpdated");
+    lua_pop(L, 1);
+
+    Figures f;
+    LANG_ASSERT(application.runRefresh()); // the warm-up frame, drawn without a step
+    const b2World& world = *host.world();
+    double physics = 0, draw = 0, frameTotal = 0;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const Clock::time_point start = Clock::now();
+        LANG_ASSERT(application.runRefresh());
+        const Clock::time_point end = Clock::now();
+        LANG_ASSERT(failure.empty());
+        physics += static_cast<double>(host.getNumber("g_physicsUpdateMillis"));
+        draw += millis(end - s_updated);
+        frameTotal += millis(end - start);
+        if (frame % kFramesPerSecond == 0) {
+            f.awake.push_back(awakeBodies(world));
+            f.contacts.push_back(world.GetContactCount());
+        }
+    }
+    application.terminate();
+    f.physics = physics / kFrames;
+    f.draw = draw / kFrames;
+    f.host = (frameTotal - physics - draw) / kFrames;
+    return f;
+}
+
+std::vector<int> numbers(const std::string& text) {
+    std::vector<int> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        out.push_back(std::atoi(item.c_str()));
+    return out;
+}
+
+std::string lovePyramid() {
+    const char* given = std::getenv("LOVE_PYRAMID_DIR");
+    const std::string dir = given && *given ? given : LOVE_PYRAMID_DIR;
+    return fs::exists(fs::path(dir) / "main.lua") ? dir : std::string();
+}
+
+bool loveAvailable() {
+    return !lovePyramid().empty() && !program::find({"love"}).empty() &&
+           !program::find({"xvfb-run"}).empty();
+}
+
+/// One run of the LÖVE anchor on the same scene; false when it did not run.
+bool runLove(int boxes, Figures& f) {
+    const fs::path cache = fs::temp_directory_path() / "love-pyramid-mesa-cache";
+    program::Options options;
+    options.directory = fs::temp_directory_path().string();
+    options.environment = {"MESA_SHADER_CACHE_DIR=" + cache.string()};
+    const program::Captured run =
+        program::capture({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                          "love", lovePyramid(), "n=" + std::to_string(boxes),
+                          "frames=" + std::to_string(kFrames), "mode=image", "target=canvas"},
+                         options);
+    std::map<std::string, std::string> keys;
+    std::stringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos)
+            keys[line.substr(0, space)] = line.substr(space + 1);
+    }
+    if (run.status != 0 || !keys.count("physics_ms_per_frame")) {
+        std::fprintf(stderr, "pyramid_bench: LÖVE did not run (status %d): %s\n", run.status,
+                     run.output.c_str());
+        return false;
+    }
+    f.physics = std::atof(keys["physics_ms_per_frame"].c_str());
+    f.draw = std::atof(keys["draw_ms_per_frame"].c_str());
+    f.awake = numbers(keys["awake_per_second"]);
+    f.contacts = numbers(keys["contacts_per_second"]);
+    return true;
+}
+
+/// The figures of every repetition, by engine and number of boxes.
+std::map<std::pair<std::string, int>, std::vector<Figures>>& allFigures() {
+    static std::map<std::pair<std::string, int>, std::vector<Figures>> figures;
+    return figures;
+}
+
+void report(benchmark::State& state, const std::string& engine, const Figures& f) {
+    state.counters["physics_ms"] = f.physics;
+    state.counters["draw_ms"] = f.draw;
+    state.counters["host_ms"] = f.host;
+    allFigures()[{engine, static_cast<int>(state.range(0))}].push_back(f);
+}
+
+/// The host's log goes nowhere while the game runs.
+class QuietLog {
+public:
+    QuietLog() : m_null(std::fopen("/dev/null", "w")) { lang::Debug::setOutput(m_null); }
+    ~QuietLog() {
+        lang::Debug::setOutput(stdout);
+        std::fclose(m_null);
+    }
+
+private:
+    std::FILE* m_null;
+};
+
+void BM_PyramidOurs(benchmark::State& state) {
+    const int boxes = static_cast<int>(state.range(0));
+    const PyramidBundle bundle(boxes);
+    for (auto _ : state) {
+        const QuietLog quiet;
+        report(state, "ours", runOurs(bundle));
+    }
+    io::detail::setBundlePath(".");
+    io::detail::setAppdataPath(".");
+}
+
+void BM_PyramidLove(benchmark::State& state) {
+    if (!loveAvailable()) {
+        state.SkipWithError("LÖVE, xvfb-run or the anchor's folder is missing");
+        return;
+    }
+    for (auto _ : state) {
+        Figures f;
+        if (!runLove(static_cast<int>(state.range(0)), f)) {
+            state.SkipWithError("LÖVE did not run");
+            return;
+        }
+        report(state, "love", f);
+    }
+}
+
+BENCHMARK(BM_PyramidOurs)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidLove)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+std::string joined(const std::vector<int>& values) {
+    std::string text;
+    for (int v : values)
+        text += (text.empty() ? "" : ",") + std::to_string(v);
+    return text;
+}
+
+/// The same shape: in every second the awake counts are within a tenth of the boxes and
+/// the contacts within half of each other.
+bool sameShape(const Figures& a, const Figures& b, int boxes) {
+    if (a.awake.size() != b.awake.size() || a.contacts.size() != b.contacts.size())
+        return false;
+    for (size_t i = 0; i < a.awake.size(); ++i) {
+        if (std::abs(a.awake[i] - b.awake[i]) * 10 > boxes)
+            return false;
+        const double low = std::min(a.contacts[i], b.contacts[i]);
+        const double high = std::max(a.contacts[i], b.contacts[i]);
+        if (high > low * 1.5)
+            return false;
+    }
+    return true;
+}
+
+Figures medians(const std::vector<Figures>& runs) {
+    Figures m = runs.front();
+    std::vector<double> physics, draw, host;
+    for (const Figures& f : runs) {
+        physics.push_back(f.physics);
+        draw.push_back(f.draw);
+        host.push_back(f.host);
+    }
+    m.physics = median(physics);
+    m.draw = median(draw);
+    m.host = median(host);
+    return m;
+}
+
+void printRatios(const bench::RatioReporter&) {
+    for (int boxes : {500, 1000}) {
+        const auto ours = allFigures().find({"ours", boxes});
+        const auto love = allFigures().find({"love", boxes});
+        if (ours == allFigures().end())
+            continue;
+        const Figures o = medians(ours->second);
+        std::printf("\nN=%d, ms per frame (median of %zu runs): ours physics %.3f, draw %.3f, "
+                    "host %.3f\n",
+                    boxes, ours->second.size(), o.physics, o.draw, o.host);
+        std::printf("  ours awake per second    %s\n", joined(o.awake).c_str());
+        std::printf("  ours contacts per second %s\n", joined(o.contacts).c_str());
+        if (love == allFigures().end())
+            continue;
+        const Figures l = medians(love->second);
+        std::printf("  LÖVE physics %.3f, draw %.3f (target=canvas, mode=image)\n", l.physics,
+                    l.draw);
+        std::printf("  LÖVE awake per second    %s\n", joined(l.awake).c_str());
+        std::printf("  LÖVE contacts per second %s\n", joined(l.contacts).c_str());
+        if (!sameShape(o, l, boxes)) {
+            std::printf("  the awake and contact counts differ in shape: no ratios\n");
+            continue;
+        }
+        std::printf("  ratio physics ours / LÖVE = %.2f\n", o.physics / l.physics);
+        std::printf("  ratio draw ours / LÖVE = %.2f\n", o.draw / l.draw);
+        std::printf("  ratio frame (physics + draw + host) ours / LÖVE (physics + draw) = %.2f\n",
+                    (o.physics + o.draw + o.host) / (l.physics + l.draw));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv, printRatios);
+}
