@@ -2,6 +2,7 @@
 // of the OpenGL ES 2.0 back end, against a minimal GLES2 program that draws the same
 // quads from one prebuilt vertex array in one draw call. Both run headless on Mesa, each
 // in a GL context of its own, and each frame ends when GL has finished it.
+#include "SpriteFloor.h"
 #include "gr/Context.h"
 #include "gr/Image.h"
 #include "gr/SurfaceFormat.h"
@@ -9,105 +10,18 @@
 #include "gr/gl/GL_createContext.h"
 #include "io/detail/Roots.h"
 #include "lang/Ptr.h"
-#include "platform/EAGL/EAGLContext.h"
-#include "platform/EAGL/HeadlessDrawable.h"
-#include "platform/EAGL/ViewFramebuffer.h"
 
-#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
-constexpr int kSprites = 10000;
-constexpr int kSheet = 256;
-
-/// One sprite of the frame: its screen rectangle and its cell of the sheet.
-struct Sprite {
-    float x, y;
-    float u0, v0, u1, v1;
-};
-
-/// The same frame for both paths: sprites of size x size pixels at fixed pseudo-random
-/// places, all on screen, each showing one cell of the sheet.
-std::vector<Sprite> makeFrame(int size) {
-    std::vector<Sprite> sprites(kSprites);
-    uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    const int cells = kSheet / size;
-    for (Sprite& s : sprites) {
-        s.x = static_cast<float>(next() % uint32_t(kWidth - size));
-        s.y = static_cast<float>(next() % uint32_t(kHeight - size));
-        const int cell = static_cast<int>(next() % uint32_t(cells * cells));
-        const float step = static_cast<float>(size) / kSheet;
-        s.u0 = static_cast<float>(cell % cells) * step;
-        s.v0 = static_cast<float>(cell / cells) * step;
-        s.u1 = s.u0 + step;
-        s.v1 = s.v0 + step;
-    }
-    return sprites;
-}
-
-/// The sheet's texels, 0xAABBGGRR in memory order R, G, B, A, premultiplied: opaque
-/// cells with a transparent border.
-std::vector<uint32_t> sheetPixels() {
-    std::vector<uint32_t> pixels(size_t(kSheet) * kSheet);
-    for (int y = 0; y < kSheet; ++y) {
-        for (int x = 0; x < kSheet; ++x) {
-            const bool border = x % 16 == 0 || y % 16 == 0;
-            const uint32_t r = uint32_t(x), g = uint32_t(y), b = uint32_t(x ^ y) & 0xFF;
-            pixels[size_t(y) * kSheet + size_t(x)] =
-                border ? 0u : (0xFFu << 24 | b << 16 | g << 8 | r);
-        }
-    }
-    return pixels;
-}
-
-/// A current headless GLES2 context with the screen's framebuffer bound.
-class Screen {
-public:
-    Screen()
-        : m_context(eagl::EAGLContext::create(eagl::RENDERING_API_OPENGLES2)),
-          m_drawable(kWidth, kHeight) {
-        if (!m_context) {
-            std::fprintf(stderr, "no OpenGL ES 2.0 context\n");
-            std::exit(1);
-        }
-        makeCurrent();
-        m_view = std::make_unique<eagl::ViewFramebuffer>(m_context.ptr(), &m_drawable, true);
-        if (!m_view->create())
-            std::exit(1);
-    }
-    ~Screen() {
-        makeCurrent();
-        m_view.reset();
-        eagl::EAGLContext::setCurrentContext(nullptr);
-    }
-    void makeCurrent() { eagl::EAGLContext::setCurrentContext(m_context.ptr()); }
-
-private:
-    lang::Ptr<eagl::EAGLContext> m_context;
-    eagl::HeadlessDrawable m_drawable;
-    std::unique_ptr<eagl::ViewFramebuffer> m_view;
-};
-
-template <class Fn>
-Fn entry(const char* name) {
-    return reinterpret_cast<Fn>(eglGetProcAddress(name));
-}
+using namespace bench;
 
 /// The engine's path: the sheet is a gr::Image, each sprite a texture-coordinate draw,
 /// the frame one flush.
@@ -152,144 +66,6 @@ private:
     lang::Ptr<gr::Context> m_context;
     lang::Ptr<gr::Image> m_sheet;
     void(GL_APIENTRY* m_finish)() = nullptr;
-};
-
-/// The floor: one program, one texture, one client-memory vertex array of the same
-/// quads in device coordinates, one glDrawArrays per frame.
-class MinimalFrame {
-public:
-    explicit MinimalFrame(int size) {
-        m_screen.makeCurrent();
-        load();
-        for (const Sprite& s : makeFrame(size)) {
-            const float x0 = s.x * 2.f / kWidth - 1.f;
-            const float x1 = (s.x + float(size)) * 2.f / kWidth - 1.f;
-            const float y0 = 1.f - s.y * 2.f / kHeight;
-            const float y1 = 1.f - (s.y + float(size)) * 2.f / kHeight;
-            const float corners[4][5] = {{x0, y0, 0.001f, s.u0, s.v0},
-                                         {x1, y0, 0.001f, s.u1, s.v0},
-                                         {x0, y1, 0.001f, s.u0, s.v1},
-                                         {x1, y1, 0.001f, s.u1, s.v1}};
-            for (int corner : {0, 1, 2, 2, 1, 3})
-                m_vertices.insert(m_vertices.end(), corners[corner], corners[corner] + 5);
-        }
-
-        const GLuint vs = compile(GL_VERTEX_SHADER, "attribute vec4 position;\n"
-                                                    "attribute vec2 texcoord;\n"
-                                                    "varying vec2 v;\n"
-                                                    "void main() {\n"
-                                                    "  gl_Position = position;\n"
-                                                    "  v = texcoord;\n"
-                                                    "}\n");
-        const GLuint fs =
-            compile(GL_FRAGMENT_SHADER, "precision mediump float;\n"
-                                        "uniform sampler2D sheet;\n"
-                                        "varying vec2 v;\n"
-                                        "void main() { gl_FragColor = texture2D(sheet, v); }\n");
-        m_program = f.CreateProgram();
-        f.AttachShader(m_program, vs);
-        f.AttachShader(m_program, fs);
-        f.LinkProgram(m_program);
-        f.UseProgram(m_program);
-        f.Uniform1i(f.GetUniformLocation(m_program, "sheet"), 0);
-        const GLuint position = GLuint(f.GetAttribLocation(m_program, "position"));
-        const GLuint texcoord = GLuint(f.GetAttribLocation(m_program, "texcoord"));
-        f.EnableVertexAttribArray(position);
-        f.EnableVertexAttribArray(texcoord);
-        f.VertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 20, m_vertices.data());
-        f.VertexAttribPointer(texcoord, 2, GL_FLOAT, GL_FALSE, 20, m_vertices.data() + 3);
-
-        const std::vector<uint32_t> pixels = sheetPixels();
-        f.GenTextures(1, &m_texture);
-        f.BindTexture(GL_TEXTURE_2D, m_texture);
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        f.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        f.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSheet, kSheet, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
-        f.Disable(GL_DEPTH_TEST);
-        f.Disable(GL_CULL_FACE);
-        f.Enable(GL_BLEND);
-        f.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        f.Viewport(0, 0, kWidth, kHeight);
-        f.ClearColor(0.f, 0.f, 0.f, 1.f);
-    }
-
-    void draw() {
-        m_screen.makeCurrent();
-        f.Clear(GL_COLOR_BUFFER_BIT);
-        f.DrawArrays(GL_TRIANGLES, 0, GLsizei(m_vertices.size() / 5));
-        f.Finish();
-    }
-
-private:
-    struct Functions {
-        void(GL_APIENTRY* AttachShader)(GLuint, GLuint);
-        void(GL_APIENTRY* BindTexture)(GLenum, GLuint);
-        void(GL_APIENTRY* BlendFunc)(GLenum, GLenum);
-        void(GL_APIENTRY* Clear)(GLbitfield);
-        void(GL_APIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
-        void(GL_APIENTRY* CompileShader)(GLuint);
-        GLuint(GL_APIENTRY* CreateProgram)();
-        GLuint(GL_APIENTRY* CreateShader)(GLenum);
-        void(GL_APIENTRY* Disable)(GLenum);
-        void(GL_APIENTRY* DrawArrays)(GLenum, GLint, GLsizei);
-        void(GL_APIENTRY* Enable)(GLenum);
-        void(GL_APIENTRY* EnableVertexAttribArray)(GLuint);
-        void(GL_APIENTRY* Finish)();
-        void(GL_APIENTRY* GenTextures)(GLsizei, GLuint*);
-        GLint(GL_APIENTRY* GetAttribLocation)(GLuint, const GLchar*);
-        GLint(GL_APIENTRY* GetUniformLocation)(GLuint, const GLchar*);
-        void(GL_APIENTRY* LinkProgram)(GLuint);
-        void(GL_APIENTRY* ShaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*);
-        void(GL_APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                                      const void*);
-        void(GL_APIENTRY* TexParameteri)(GLenum, GLenum, GLint);
-        void(GL_APIENTRY* Uniform1i)(GLint, GLint);
-        void(GL_APIENTRY* UseProgram)(GLuint);
-        void(GL_APIENTRY* VertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei,
-                                               const void*);
-        void(GL_APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei);
-    } f{};
-
-    Screen m_screen;
-    std::vector<float> m_vertices;
-    GLuint m_program = 0;
-    GLuint m_texture = 0;
-
-    void load() {
-#define LOAD(name) f.name = entry<decltype(f.name)>("gl" #name)
-        LOAD(AttachShader);
-        LOAD(BindTexture);
-        LOAD(BlendFunc);
-        LOAD(Clear);
-        LOAD(ClearColor);
-        LOAD(CompileShader);
-        LOAD(CreateProgram);
-        LOAD(CreateShader);
-        LOAD(Disable);
-        LOAD(DrawArrays);
-        LOAD(Enable);
-        LOAD(EnableVertexAttribArray);
-        LOAD(Finish);
-        LOAD(GenTextures);
-        LOAD(GetAttribLocation);
-        LOAD(GetUniformLocation);
-        LOAD(LinkProgram);
-        LOAD(ShaderSource);
-        LOAD(TexImage2D);
-        LOAD(TexParameteri);
-        LOAD(Uniform1i);
-        LOAD(UseProgram);
-        LOAD(VertexAttribPointer);
-        LOAD(Viewport);
-#undef LOAD
-    }
-    GLuint compile(GLenum kind, const char* source) {
-        const GLuint shader = f.CreateShader(kind);
-        f.ShaderSource(shader, 1, &source, nullptr);
-        f.CompileShader(shader);
-        return shader;
-    }
 };
 
 std::map<int, double> s_ratios;
