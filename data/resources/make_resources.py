@@ -72,3 +72,15 @@ sounds = {
 for name, effects in sounds.items():
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
                     os.path.join(out, "audio", name + ".wav")] + effects, check=True)
+
+# The sample game's art, drawn by the modules beside this script.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "art"))
+import blocks  # noqa: E402
+
+sheets = [blocks.make(work, build)]
+# TW_CONTACT_SHEETS=1 also writes every sheet's sprites side by side with their names into
+# the work folder, for looking at them.
+if os.environ.get("TW_CONTACT_SHEETS"):
+    for sheet in sheets:
+        sheet.contact_sheet(os.path.join(work, sheet.name + "_contact.png"))

@@ -1,0 +1,223 @@
+// The sample game's made assets as the build leaves them in the bundle: every sheet holds
+// the agreed sprites at their sizes and pivots, read back through the engine's sheet
+// loader; the sheet pictures fit the devices' textures, are stored premultiplied and
+// draw something in every sprite.
+#include "game/SpriteSheet.h"
+#include "gr/SurfaceFormat.h"
+#include "img/ImageReader.h"
+#include "io/detail/Roots.h"
+#include "io/std/BundleInputStream.h"
+#include "tests/support/RecordingContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SpriteSpec {
+    std::string name;
+    int width;
+    int height;
+    int pivotX;
+    int pivotY;
+};
+
+SpriteSpec centred(const std::string& name, int w, int h) {
+    return {name, w, h, w / 2, h / 2};
+}
+
+/// The blocks sheet: three materials in three shapes and three damage states, the
+/// glimmers, the ball, the launcher, the aiming dots and the particles.
+std::vector<SpriteSpec> blocksSheet() {
+    std::vector<SpriteSpec> specs;
+    const std::pair<const char*, std::pair<int, int>> shapes[] = {
+        {"square", {48, 48}}, {"plank", {96, 24}}, {"beam", {192, 24}}};
+    for (const char* material : {"wood", "stone", "glass"})
+        for (const auto& [shape, size] : shapes)
+            for (int state = 0; state < 3; ++state)
+                specs.push_back(
+                    centred(std::string(material) + "_" + shape + "_" + std::to_string(state),
+                            size.first, size.second));
+    for (const char* colour : {"amber", "teal"})
+        for (const char* mood : {"idle", "blink", "hurt"})
+            specs.push_back(centred(std::string("glimmer_") + colour + "_" + mood, 44, 44));
+    specs.push_back(centred("ball", 32, 32));
+    specs.push_back({"launcher_back", 48, 128, 24, 26});
+    specs.push_back({"launcher_front", 48, 128, 24, 26});
+    specs.push_back(centred("trail_dot", 12, 12));
+    specs.push_back(centred("aim_dot", 16, 16));
+    specs.push_back(centred("dust", 24, 24));
+    specs.push_back(centred("splinter", 16, 8));
+    specs.push_back(centred("chip", 12, 12));
+    specs.push_back(centred("shard", 14, 14));
+    specs.push_back(centred("sparkle", 16, 16));
+    specs.push_back(centred("puff", 32, 32));
+    return specs;
+}
+
+/// A decoded sheet picture, bytes R, G, B, A.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) +
+                      static_cast<size_t>(x)) *
+                     4];
+    }
+};
+
+Picture readPicture(const std::string& bundlePath) {
+    img::ImageReader reader(new io::BundleInputStream(bundlePath), io::FileFormat::PNG);
+    Picture p;
+    p.width = reader.surfaceWidth();
+    p.height = reader.surfaceHeight();
+    p.rgba.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height) * 4);
+    reader.readSurface(p.rgba.data(), p.width * 4, p.width, p.height,
+                       gr::SurfaceFormat(gr::SurfaceFormat::SURFACE_A8B8G8R8), nullptr,
+                       gr::SurfaceFormat());
+    return p;
+}
+
+/// The sum of alpha over a sprite's rectangle, and how many of its pixels are opaque,
+/// partly covered, or covered at all.
+struct Coverage {
+    int64_t alpha = 0;
+    int opaque = 0;
+    int translucent = 0;
+    int covered = 0;
+};
+
+Coverage coverage(const Picture& p, const game::Sprite& s) {
+    Coverage c;
+    for (int y = 0; y < s.getHeight(); ++y)
+        for (int x = 0; x < s.getWidth(); ++x) {
+            const int a = p.at(s.getPositionInSheetX() + x, s.getPositionInSheetY() + y)[3];
+            c.alpha += a;
+            c.opaque += a == 255;
+            c.translucent += a > 24 && a < 230;
+            c.covered += a > 24;
+        }
+    return c;
+}
+
+/// How many pixels of two sprites of the same size differ.
+int differingPixels(const Picture& p, const game::Sprite& a, const game::Sprite& b) {
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += !std::equal(p.at(a.getPositionInSheetX() + x, a.getPositionInSheetY() + y),
+                             p.at(a.getPositionInSheetX() + x, a.getPositionInSheetY() + y) + 4,
+                             p.at(b.getPositionInSheetX() + x, b.getPositionInSheetY() + y));
+    return n;
+}
+
+class SampleAssetsTest : public testing::Test {
+protected:
+    testsupport::RecordingContext m_ctx{1024, 768};
+
+    void SetUp() override { io::detail::setBundlePath(SAMPLE_BUNDLE_DIR); }
+    void TearDown() override { io::detail::setBundlePath("."); }
+
+    /// Loads the sheet, checks its sprites against the list and returns its picture.
+    Picture checkSheet(const std::string& file, const std::vector<SpriteSpec>& specs,
+                       lang::Ptr<game::SpriteSheet>& sheet) {
+        const std::string path = "data_iphone/images/" + file;
+        sheet = new game::SpriteSheet(&m_ctx, path);
+        std::set<std::string> expected;
+        for (const SpriteSpec& spec : specs) {
+            expected.insert(spec.name);
+            const game::Sprite* s = sheet->getSprite(spec.name);
+            if (!s) {
+                ADD_FAILURE() << file << " lacks " << spec.name;
+                continue;
+            }
+            EXPECT_EQ(s->getWidth(), spec.width) << spec.name;
+            EXPECT_EQ(s->getHeight(), spec.height) << spec.name;
+            EXPECT_EQ(s->getPivotX(), spec.pivotX) << spec.name;
+            EXPECT_EQ(s->getPivotY(), spec.pivotY) << spec.name;
+        }
+        for (const auto& [name, sprite] : sheet->getSprites())
+            EXPECT_TRUE(expected.count(name)) << file << " holds " << name << ", not in the list";
+        const std::vector<testsupport::RecordingContext::Call> loads =
+            m_ctx.callsNamed("createImage");
+        EXPECT_FALSE(loads.empty());
+        const Picture picture = readPicture(loads.empty() ? path : loads.back().text);
+        // Within the texture size every device takes; premultiplied, so no colour
+        // channel exceeds its alpha.
+        EXPECT_LE(picture.width, 2048) << file;
+        EXPECT_LE(picture.height, 2048) << file;
+        int brighterThanAlpha = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            brighterThanAlpha += std::max({picture.rgba[i], picture.rgba[i + 1],
+                                           picture.rgba[i + 2]}) > picture.rgba[i + 3];
+        EXPECT_EQ(brighterThanAlpha, 0) << file << " is not premultiplied";
+        // Sprites lie inside the picture, apart, and each draws something.
+        std::vector<const game::Sprite*> placed;
+        for (const auto& [name, sprite] : sheet->getSprites()) {
+            const game::Sprite& s = *sprite;
+            EXPECT_GE(s.getPositionInSheetX(), 0) << name;
+            EXPECT_GE(s.getPositionInSheetY(), 0) << name;
+            EXPECT_LE(s.getPositionInSheetX() + s.getWidth(), picture.width) << name;
+            EXPECT_LE(s.getPositionInSheetY() + s.getHeight(), picture.height) << name;
+            for (const game::Sprite* o : placed) {
+                const bool apart =
+                    s.getPositionInSheetX() >= o->getPositionInSheetX() + o->getWidth() ||
+                    o->getPositionInSheetX() >= s.getPositionInSheetX() + s.getWidth() ||
+                    s.getPositionInSheetY() >= o->getPositionInSheetY() + o->getHeight() ||
+                    o->getPositionInSheetY() >= s.getPositionInSheetY() + s.getHeight();
+                EXPECT_TRUE(apart) << name << " overlaps " << o->getName();
+            }
+            placed.push_back(&s);
+            EXPECT_GT(coverage(picture, s).alpha, 0) << name << " is empty";
+        }
+        return picture;
+    }
+};
+
+TEST_F(SampleAssetsTest, BlocksSheetHoldsTheListedSprites) {
+    lang::Ptr<game::SpriteSheet> sheet;
+    const Picture p = checkSheet("tw_blocks.dat", blocksSheet(), sheet);
+    if (HasFailure())
+        return;
+    for (const char* material : {"wood", "stone", "glass"}) {
+        for (const char* shape : {"square", "plank", "beam"}) {
+            const std::string base = std::string(material) + "_" + shape + "_";
+            const game::Sprite& intact = *sheet->getSprite(base + "0");
+            const game::Sprite& cracked = *sheet->getSprite(base + "1");
+            const game::Sprite& broken = *sheet->getSprite(base + "2");
+            const Coverage whole = coverage(p, intact);
+            const int area = intact.getWidth() * intact.getHeight();
+            // Intact blocks fill their rectangle but for the rounded corners; glass lets
+            // the ground through, wood and stone do not.
+            EXPECT_GT(whole.alpha, int64_t(area) * (std::string(material) == "glass" ? 100 : 240))
+                << base;
+            if (std::string(material) == "glass")
+                EXPECT_GT(whole.translucent, area / 2) << base << " is not see-through";
+            else
+                EXPECT_GT(whole.opaque, area * 9 / 10) << base;
+            // Each damage state shows more damage: cracks change pixels, the broken
+            // state has pieces missing.
+            EXPECT_GT(differingPixels(p, intact, cracked), area / 50) << base;
+            EXPECT_GT(differingPixels(p, cracked, broken), area / 20) << base;
+            const int side = std::min(intact.getWidth(), intact.getHeight());
+            EXPECT_GT(whole.covered - coverage(p, broken).covered, side * side / 8) << base;
+        }
+    }
+    // The glimmers' moods differ from one another.
+    for (const char* colour : {"amber", "teal"}) {
+        const std::string base = std::string("glimmer_") + colour + "_";
+        const game::Sprite& idle = *sheet->getSprite(base + "idle");
+        EXPECT_GT(differingPixels(p, idle, *sheet->getSprite(base + "blink")), 40) << base;
+        EXPECT_GT(differingPixels(p, idle, *sheet->getSprite(base + "hurt")), 40) << base;
+    }
+}
+
+} // namespace
