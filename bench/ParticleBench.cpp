@@ -9,6 +9,7 @@
 //     build/default/bench/particle_bench
 // Google Benchmark's options apply, e.g. --benchmark_filter=Over --benchmark_min_time=5.
 // The last line gives the ratio, particles over floor, against its target of 2.
+#include "BenchBundle.h"
 #include "Program.h"
 #include "RatioReporter.h"
 #include "SpriteFloor.h"
@@ -29,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,53 +72,36 @@ std::string particleTable(int size) {
            "} }\n";
 }
 
-/// A bundle folder with the floor's sheet as a PNG and its chunk file, made by the
+/// Writes the floor's sheet as a PNG into the folder, and its chunk file, made by the
 /// resource builder, with four sprites of each size pivoted at their centres.
-class SheetBundle {
-public:
-    SheetBundle() {
-        std::string pattern = (fs::temp_directory_path() / "particle_bench_XXXXXX").string();
-        LANG_ASSERT(mkdtemp(pattern.data()));
-        m_dir = pattern;
-        const std::vector<uint32_t> pixels = bench::sheetPixels();
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        png.width = bench::kSheet;
-        png.height = bench::kSheet;
-        png.format = PNG_FORMAT_RGBA;
-        LANG_ASSERT(png_image_write_to_file(&png, (m_dir / "sheet.png").c_str(), 0, pixels.data(),
-                                            0, nullptr));
-        std::string json = "{\"chunks\": [{\"type\": \"sheet\", \"image\": \"sheet.png\", "
-                           "\"sprites\": [\n";
-        const char* separator = "";
-        for (const int size : kSizes)
-            for (int i = 0; i < kSpritesPerSize; ++i) {
-                const std::string side = std::to_string(size);
-                const std::string pivot = std::to_string(size / 2);
-                json += separator + std::string("{\"name\": \"") + spriteName(size, i) +
-                        "\", \"x\": " + std::to_string(i * 48 + 16 - size) +
-                        ", \"y\": " + std::to_string(i * 32 + 16 - size) + ", \"width\": " + side +
-                        ", \"height\": " + side + ", \"pivotX\": " + pivot +
-                        ", \"pivotY\": " + pivot + "}";
-                separator = ",\n";
-            }
-        json += "]}]}\n";
-        std::ofstream(m_dir / "sheet.json") << json;
-        LANG_ASSERT(program::run({RESBUILDER_PROGRAM, "build", (m_dir / "sheet.json").string(),
-                                  (m_dir / "sheet.dat").string()}) == 0);
-    }
-    ~SheetBundle() {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    SheetBundle(const SheetBundle&) = delete;
-    SheetBundle& operator=(const SheetBundle&) = delete;
-
-    std::string folder() const { return m_dir.string(); }
-
-private:
-    fs::path m_dir;
-};
+void writeSheet(const fs::path& folder) {
+    const std::vector<uint32_t> pixels = bench::sheetPixels();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = bench::kSheet;
+    png.height = bench::kSheet;
+    png.format = PNG_FORMAT_RGBA;
+    LANG_ASSERT(png_image_write_to_file(&png, (folder / "sheet.png").c_str(), 0, pixels.data(), 0,
+                                        nullptr));
+    std::string json = "{\"chunks\": [{\"type\": \"sheet\", \"image\": \"sheet.png\", "
+                       "\"sprites\": [\n";
+    const char* separator = "";
+    for (const int size : kSizes)
+        for (int i = 0; i < kSpritesPerSize; ++i) {
+            const std::string side = std::to_string(size);
+            const std::string pivot = std::to_string(size / 2);
+            json += separator + std::string("{\"name\": \"") + spriteName(size, i) +
+                    "\", \"x\": " + std::to_string(i * 48 + 16 - size) +
+                    ", \"y\": " + std::to_string(i * 32 + 16 - size) + ", \"width\": " + side +
+                    ", \"height\": " + side + ", \"pivotX\": " + pivot + ", \"pivotY\": " + pivot +
+                    "}";
+            separator = ",\n";
+        }
+    json += "]}]}\n";
+    std::ofstream(folder / "sheet.json") << json;
+    LANG_ASSERT(program::run({RESBUILDER_PROGRAM, "build", (folder / "sheet.json").string(),
+                              (folder / "sheet.dat").string()}) == 0);
+}
 
 class PlainApp : public framework::App {
 public:
@@ -133,7 +116,8 @@ public:
     explicit ParticleFrame(int size) {
         m_screen.makeCurrent();
         // What the host saves goes to the frame's temporary folder, removed with it.
-        io::detail::setAppdataPath(m_bundle.folder());
+        io::detail::setAppdataPath(m_folder.documents().string());
+        writeSheet(m_folder.bundle());
         gr::gles2::GL_State::reset();
         m_context = gr::gles2::GL_createContext(bench::kWidth, bench::kHeight,
                                                 gr::Context::ORIENTATION_PORTRAIT, nullptr);
@@ -143,7 +127,7 @@ public:
         lang::Debug::setOutput(quiet);
         m_resources = new game::Resources(m_context.ptr());
         m_host = new GameLua(&m_app, m_resources.ptr(), m_lua.ptr(), m_context.ptr());
-        io::detail::setBundlePath(m_bundle.folder());
+        io::detail::setBundlePath(m_folder.bundle().string());
         LANG_ASSERT(m_resources->createSpriteSheet("sheet.dat", false));
         // The effect files are read from the bundle: the source tree here.
         io::detail::setBundlePath(SOURCE_DIR);
@@ -183,7 +167,7 @@ public:
 
 private:
     bench::Screen m_screen;
-    SheetBundle m_bundle;
+    bench::BundleFolder m_folder{"particle_bench"};
     lang::Ptr<gr::Context> m_context;
     lang::Ptr<lua::LuaState> m_lua = new lua::LuaState;
     testsupport::RecordingOSInterface m_os;
