@@ -179,7 +179,7 @@ private:
 /// their file, all drawing into draws.
 class StubContext : public testsupport::RecordingContext {
 public:
-    StubContext() : RecordingContext(480, 320) {}
+    explicit StubContext(int width = 480, int height = 320) : RecordingContext(width, height) {}
 
     std::shared_ptr<std::vector<Draw>> draws = std::make_shared<std::vector<Draw>>();
 

@@ -18,6 +18,7 @@
 #include "pf/DeviceID.h"
 #include "pf/LocalNotifications.h"
 #include "pf/VideoPlayer.h"
+#include "scene/ThemeLayers.h"
 
 #include <iterator>
 #include <map>

@@ -21,6 +21,7 @@
 #include <box2d/b2_math.h>
 #include <box2d/b2_world_callbacks.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -559,6 +560,36 @@ public:
     bool startingCameraValue() const { return m_startingCameraValue; }
     float cameraLimits() const { return m_cameraLimits; }
 
+    // Themes: the sky and ground colours, the background and foreground layers and
+    // their theme sprites (natives/ThemeNatives.cpp, scene/ThemeLayers.cpp). The
+    // natives that take a layer index ignore one that names no layer.
+    struct ThemeSpriteData;
+    struct ThemeLayerData;
+    /// Replaces the colours and the layers with those of themes[name].
+    void setTheme(const std::string& name);
+    void createThemeSprite(const std::string& name, const std::string& spriteName, float x, float y,
+                           float scaleX, float scaleY, float angle, float layer, float scaleSpeed,
+                           bool flip, float velX, float velY);
+    /// Raw: appends the theme sprite the table at the top of the stack describes.
+    int createThemeAnimation(lua::LuaState* lua);
+    void removeThemeSprite(const std::string& name, float layer);
+    void modifyThemeSprite(const std::string& name, float x, float y, float scaleX, float scaleY,
+                           float angle, float layer);
+    void rotateThemeSprites(float dt);
+    void setThemeSprite(const std::string& name, const std::string& spriteName, float layer);
+    /// Places the background layers vertically at offsetY plus their table's offsetY.
+    void setThemeOffsetY(const std::string& themeName, float offsetY);
+    /// The layer of the index: background layers first, then the foreground ones; null
+    /// for an index that names none.
+    ThemeLayerData* themeLayer(float index);
+    const std::vector<ThemeLayerData>& themeLayers() const { return m_themeLayers; }
+    const std::vector<ThemeLayerData>& foregroundThemeLayers() const {
+        return m_foregroundThemeLayers;
+    }
+    /// r, g, b as the theme gave them.
+    const std::array<float, 3>& skyColor() const { return m_skyColor; }
+    const std::array<float, 3>& groundColor() const { return m_groundColor; }
+
     // UI text and boxes (natives/DrawingNatives.cpp).
     /// (item, offsetX, offsetY [, scaleX, scaleY [, angle [, alpha]]]): draws a text
     /// item table, or calls the draw function of each of a clipped item's lines.
@@ -741,6 +772,12 @@ private:
     float m_cameraLimits = 0.f;
     bool m_inGameParticlesEnabled = true;
     std::map<std::string, lang::Ptr<MaskedImage>> m_maskedImages;
+
+    // The theme.
+    std::array<float, 3> m_skyColor{};
+    std::array<float, 3> m_groundColor{};
+    std::vector<ThemeLayerData> m_themeLayers;
+    std::vector<ThemeLayerData> m_foregroundThemeLayers;
 
     // The frame step.
     bool m_physicsEnabled = false;

@@ -2,8 +2,5 @@
 // does the least its callers may rely on until its area is built.
 #include "host/GameLua.h"
 
-// No theme is set up, so no layer has sprites to move.
-void GameLua::moveLayerSprites(float) {}
-
 // No theme has foreground layers yet.
 void GameLua::drawForegroundNative() {}

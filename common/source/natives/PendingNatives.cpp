@@ -21,17 +21,9 @@ constexpr const char* kPendingNatives[] = {
     // Drawing
     "renderGravityVisualsNative",
     // Themes
-    "createThemeSprite",
-    "removeThemeSprite",
-    "modifyThemeSprite",
-    "rotateThemeSprites",
-    "setThemeSprite",
-    "setThemeOffsetY",
     "drawBackgroundNative",
-    "setTheme",
     "drawForegroundNative",
     "drawForeground",
-    "createThemeAnimation",
 };
 
 // Every placeholder is this one function; the closure's upvalue holds its name.

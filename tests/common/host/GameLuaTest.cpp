@@ -457,6 +457,15 @@ const std::set<std::string> kBuiltNatives = {
     "drawString3D",
     "clipText",
     "drawBoxNative",
+    // Themes
+    "setTheme",
+    "createThemeSprite",
+    "createThemeAnimation",
+    "removeThemeSprite",
+    "modifyThemeSprite",
+    "rotateThemeSprites",
+    "setThemeSprite",
+    "setThemeOffsetY",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
