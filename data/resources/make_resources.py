@@ -77,8 +77,9 @@ for name, effects in sounds.items():
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "art"))
 import blocks  # noqa: E402
+import theme  # noqa: E402
 
-sheets = [blocks.make(work, build)]
+sheets = [blocks.make(work, build), theme.make(work, build)]
 # TW_CONTACT_SHEETS=1 also writes every sheet's sprites side by side with their names into
 # the work folder, for looking at them.
 if os.environ.get("TW_CONTACT_SHEETS"):

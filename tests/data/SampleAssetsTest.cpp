@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -61,6 +62,18 @@ std::vector<SpriteSpec> blocksSheet() {
     return specs;
 }
 
+/// The theme sheet: the hills (pivot bottom-left), clouds, the windmill's frames and the
+/// ground tile (pivot top-left).
+std::vector<SpriteSpec> themeSheet() {
+    std::vector<SpriteSpec> specs{
+        {"sky_far_hills", 1024, 256, 0, 256}, {"near_hills", 1024, 192, 0, 192},
+        centred("cloud_a", 160, 64),          centred("cloud_b", 128, 56),
+        centred("cloud_c", 96, 40),           {"ground_tile", 256, 96, 0, 0}};
+    for (int frame = 0; frame < 4; ++frame)
+        specs.push_back(centred("windmill_" + std::to_string(frame), 96, 128));
+    return specs;
+}
+
 /// A decoded sheet picture, bytes R, G, B, A.
 struct Picture {
     int width = 0;
@@ -106,6 +119,18 @@ Coverage coverage(const Picture& p, const game::Sprite& s) {
             c.covered += a > 24;
         }
     return c;
+}
+
+/// How much two columns of a sprite differ: the channel differences summed over its rows.
+int64_t columnDistance(const Picture& p, const game::Sprite& s, int a, int b) {
+    int64_t sum = 0;
+    for (int y = 0; y < s.getHeight(); ++y) {
+        const uint8_t* pa = p.at(s.getPositionInSheetX() + a, s.getPositionInSheetY() + y);
+        const uint8_t* pb = p.at(s.getPositionInSheetX() + b, s.getPositionInSheetY() + y);
+        for (int k = 0; k < 4; ++k)
+            sum += std::abs(pa[k] - pb[k]);
+    }
+    return sum;
 }
 
 /// How many pixels of two sprites of the same size differ.
@@ -221,3 +246,48 @@ TEST_F(SampleAssetsTest, BlocksSheetHoldsTheListedSprites) {
 }
 
 } // namespace
+
+TEST_F(SampleAssetsTest, ThemeSheetHoldsTheListedSpritesAndItsLayersRepeat) {
+    lang::Ptr<game::SpriteSheet> sheet;
+    const Picture p = checkSheet("tw_theme.dat", themeSheet(), sheet);
+    if (HasFailure())
+        return;
+    // The hills and the ground are laid side by side across the screen: their edges
+    // join, the hills stand on a solid bottom row under open sky, the ground is solid
+    // below its grass.
+    for (const char* name : {"sky_far_hills", "near_hills", "ground_tile"}) {
+        const game::Sprite& s = *sheet->getSprite(name);
+        // Across the join (last column, then first) and at the edges beside it the
+        // picture changes no more than from column to column in its middle.
+        const int w = s.getWidth();
+        std::vector<int64_t> steps;
+        for (int x = 1; x < w - 2; ++x)
+            steps.push_back(columnDistance(p, s, x, x + 1));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const int64_t usual = 2 * steps[steps.size() / 2] + 255;
+        EXPECT_LE(columnDistance(p, s, w - 1, 0), usual) << name;
+        EXPECT_LE(columnDistance(p, s, 0, 1), usual) << name;
+        EXPECT_LE(columnDistance(p, s, w - 2, w - 1), usual) << name;
+        const int bottom = s.getPositionInSheetY() + s.getHeight() - 1;
+        for (int x = 0; x < s.getWidth(); ++x)
+            ASSERT_EQ(p.at(s.getPositionInSheetX() + x, bottom)[3], 255) << name << " column " << x;
+    }
+    for (const char* name : {"sky_far_hills", "near_hills"}) {
+        const game::Sprite& s = *sheet->getSprite(name);
+        for (int x = 0; x < s.getWidth(); ++x)
+            ASSERT_EQ(p.at(s.getPositionInSheetX() + x, s.getPositionInSheetY())[3], 0)
+                << name << " column " << x;
+    }
+    const game::Sprite& ground = *sheet->getSprite("ground_tile");
+    for (int y = 24; y < ground.getHeight(); ++y)
+        ASSERT_EQ(p.at(ground.getPositionInSheetX() + ground.getWidth() / 2,
+                       ground.getPositionInSheetY() + y)[3],
+                  255)
+            << "ground row " << y;
+    // The windmill's sails turn from frame to frame.
+    for (int frame = 0; frame < 4; ++frame)
+        EXPECT_GT(differingPixels(p, *sheet->getSprite("windmill_" + std::to_string(frame)),
+                                  *sheet->getSprite("windmill_" + std::to_string((frame + 1) % 4))),
+                  200)
+            << frame;
+}

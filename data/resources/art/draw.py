@@ -50,6 +50,21 @@ class Canvas:
         self.draw(m).polygon(self.xy(points), fill=255)
         return m
 
+    def polygons(self, shapes):
+        m = self.mask()
+        d = self.draw(m)
+        for points in shapes:
+            d.polygon(self.xy(points), fill=255)
+        return m
+
+    def ellipses(self, shapes):
+        """One mask of many (cx, cy, rx, ry) ellipses."""
+        m = self.mask()
+        d = self.draw(m)
+        for cx, cy, rx, ry in shapes:
+            d.ellipse(self.box(cx - rx, cy - ry, cx + rx, cy + ry), fill=255)
+        return m
+
     def line(self, points, width, joint="curve"):
         m = self.mask()
         self.draw(m).line(self.xy(points), fill=255, width=max(1, round(width * self.s)),
@@ -95,9 +110,13 @@ class Canvas:
         alpha = ImageChops.multiply(self.image.getchannel("A"), ImageChops.invert(mask))
         self.image.putalpha(alpha)
 
-    def finish(self):
-        """The picture at its own size, premultiplied."""
-        small = self.image.convert("RGBa").resize((self.w, self.h), Image.BOX)
+    def finish(self, margin=0):
+        """The picture at its own size, premultiplied, without `margin` columns on either
+        side (drawn there so that a repeating picture's edges are shaded as its middle)."""
+        image = self.image
+        if margin:
+            image = image.crop((margin * self.s, 0, (self.w - margin) * self.s, self.size[1]))
+        small = image.convert("RGBa").resize((self.w - 2 * margin, self.h), Image.BOX)
         return Image.frombytes("RGBA", small.size, small.tobytes())
 
 
