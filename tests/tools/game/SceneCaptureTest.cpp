@@ -1,0 +1,196 @@
+// The scene as a player sees it: a game logic builds a small level through the natives
+// and draws it, the game program runs it headless and the last frame is read back from
+// its capture.
+#include "tests/tools/game/CapturedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using capturedgame::CapturedGame;
+using capturedgame::Frame;
+using capturedgame::hex;
+using capturedgame::Sheet;
+using capturedgame::solidSprite;
+
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t GREEN = 0x00FF00;
+constexpr uint32_t YELLOW = 0xFFFF00;
+constexpr uint32_t MAGENTA = 0xFF00FF;
+constexpr uint32_t NAVY = 0x000080;
+
+struct Expected {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+};
+
+void expectPixels(const Frame& frame, const std::vector<Expected>& cases, int tolerance = 0) {
+    for (const Expected& c : cases)
+        EXPECT_TRUE(frame.shows(c.x, c.y, c.colour, tolerance))
+            << c.what << " at " << c.x << "," << c.y << ": " << hex(frame.at(c.x, c.y))
+            << " instead of " << hex(c.colour);
+}
+
+/// The sheets of the level:
+/// - "blocks": "red" (16 x 16 of red), "arrow" (16 x 16, its left half green and its
+///   right half yellow) and "mask" (16 x 16 of white, its top eight rows opaque and the
+///   others of alpha 128, pivot (0, 0)); the others' pivots are at their centres;
+/// - "pinks": "pink", 16 x 16 of magenta;
+/// - "stripes": a texture of 8 x 8 texels, four columns of red then four of green,
+///   filling its image.
+class SceneCaptureTest : public testing::Test {
+protected:
+    CapturedGame m_game;
+
+    void SetUp() override {
+        capturedgame::Sprite arrow{
+            "arrow", 16, 16,
+            8,       8,  [](int x, int) -> uint32_t {
+                                       return x < 8 ? 0xFF00FF00 : 0xFFFFFF00; }};
+        capturedgame::Sprite mask{
+            "mask", 16, 16,
+            0,      0,  [](int, int y) -> uint32_t {
+                                      return y < 8 ? 0xFFFFFFFF : 0x80FFFFFF; }};
+        m_game.addSheet(
+            {"images/blocks.dat", {solidSprite("red", 16, 16, 0xFFFF0000), arrow, mask}});
+        m_game.addSheet({"images/pinks.dat", {solidSprite("pink", 16, 16, 0xFFFF00FF)}});
+        m_game.addSheet({"images/stripes.dat",
+                         {{"stripes", 8, 8, 0, 0,
+                           [](int x, int) -> uint32_t { return x < 4 ? 0xFFFF0000 : 0xFF00FF00; }}},
+                         8,
+                         0});
+    }
+
+    static std::string loadSheets() {
+        return "  res.createSpriteSheet('images/blocks.dat')\n"
+               "  res.createSpriteSheet('images/pinks.dat')\n"
+               "  res.createSpriteSheet('images/stripes.dat')\n"
+               "  setPhysicsEnabled(true)\n"
+               "  setWorldGravity(0, 0)\n"
+               "  objects.world = {}\n";
+    }
+};
+
+TEST_F(SceneCaptureTest, TheLevelIsDrawnByZOrderAtItsInterpolatedPosesOverTheBackground) {
+    // Static blocks but for "mover", which flies right at 30 m/s, one metre a physics
+    // step of 1/30 s. "low" comes later but lies below "high".
+    m_game.setGameLogic("function createStartUpAssets()\n" + loadSheets() +
+                        "  setBGColor(0, 0, 128)\n"
+                        "  createBox('high', 'red', 5, 5, 1, 1, 0, 0.5, 0, true, false, 2)\n"
+                        "  createBox('low', 'pink', 5.4, 5, 1, 1, 0, 0.5, 0, true, false, 1)\n"
+                        "  createBox('plain', 'arrow', 10, 5, 1, 1, 0, 0.5, 0, true, false, 1)\n"
+                        "  createBox('flipped', 'arrow', 12, 5, 1, 1, 0, 0.5, 0, true, false, 1)\n"
+                        "  setObjectParameter('flipped', 8, 1)\n"
+                        "  createBox('mover', 'red', 5, 10, 1, 1, 1, 0, 0, false, false, 1)\n"
+                        "  setVelocity('mover', 30, 0)\n"
+                        "end\n"
+                        "function draw() drawGameNative(-1) end\n");
+    // Frames of 0.025 s: the first runs no step; the second one step, leaving 0.0167 s;
+    // the third another, leaving 0.0083 s, a quarter step. So "mover" is drawn a quarter
+    // of the way from its pose after one step (6 m) to that after two (7 m): at 6.25 m,
+    // 125 px, not at the body's 140 px.
+    const capturedgame::Run run = m_game.run(3, 0.025);
+    ASSERT_EQ(run.status, 0) << run.said << run.log;
+    ASSERT_EQ(run.frame.width, 480);
+    ASSERT_EQ(run.frame.height, 320);
+    expectPixels(run.frame, {
+                                {92, 100, RED, "high, left edge"},
+                                {107, 100, RED, "high over low"},
+                                {108, 100, MAGENTA, "low beside high"},
+                                {115, 100, MAGENTA, "low, right edge"},
+                                {91, 100, NAVY, "background left of high"},
+                                {116, 100, NAVY, "background right of low"},
+                                {100, 91, NAVY, "background above"},
+                                {100, 108, NAVY, "background below"},
+                                {192, 100, GREEN, "plain arrow, left half"},
+                                {207, 100, YELLOW, "plain arrow, right half"},
+                                {232, 100, YELLOW, "flipped arrow, left half"},
+                                {247, 100, GREEN, "flipped arrow, right half"},
+                                {231, 100, NAVY, "left of the flipped arrow"},
+                                {248, 100, NAVY, "right of the flipped arrow"},
+                                {118, 200, RED, "mover, left edge"},
+                                {131, 200, RED, "mover, right edge"},
+                                {115, 200, NAVY, "left of mover"},
+                                {134, 200, NAVY, "right of mover"},
+                                {140, 200, NAVY, "where the body is"},
+                                {300, 200, NAVY, "background"},
+                            });
+}
+
+TEST_F(SceneCaptureTest, RectanglesLinesAndTexturedLinesLandOnExactPixels) {
+    m_game.setGameLogic("function createStartUpAssets()\n" + loadSheets() +
+                        "  setBGColor(0, 0, 0)\n"
+                        "end\n"
+                        "function draw()\n"
+                        "  drawRect(1, 0, 0, 1, 20, 250, 60, 270, false)\n"
+                        "  drawLine2D(100, 200, 200, 200, 1, 0, 255, 0, 255)\n"
+                        "  drawTexturedLine2D('red', 250, 260, 350, 260, 10, 0, 0, 0, 0)\n"
+                        "  drawTexturedLine2D('red', 420, 150, 420, 250, 10, 0, 0, 0, 0)\n"
+                        "end\n");
+    const capturedgame::Run run = m_game.run(2);
+    ASSERT_EQ(run.status, 0) << run.said << run.log;
+    expectPixels(run.frame, {
+                                // (20, 250) with a width and height of 40 and 20.
+                                {20, 250, RED, "rectangle, top left"},
+                                {59, 269, RED, "rectangle, bottom right"},
+                                {19, 260, 0, "left of the rectangle"},
+                                {60, 260, 0, "right of the rectangle"},
+                                {40, 249, 0, "above the rectangle"},
+                                {40, 270, 0, "below the rectangle"},
+                                // A line one pixel wide on row 200.
+                                {150, 200, GREEN, "line"},
+                                {150, 199, 0, "above the line"},
+                                {150, 201, 0, "below the line"},
+                                // Corners (250, 255), (250, 265), (350, 255), (350, 265).
+                                {250, 255, RED, "horizontal textured line, top left"},
+                                {349, 264, RED, "horizontal textured line, bottom right"},
+                                {249, 260, 0, "before its start"},
+                                {350, 260, 0, "after its end"},
+                                {300, 254, 0, "above it"},
+                                {300, 265, 0, "below it"},
+                                // Corners (425, 150), (415, 150), (425, 250), (415, 250).
+                                {415, 150, RED, "vertical textured line, top left"},
+                                {424, 249, RED, "vertical textured line, bottom right"},
+                                {414, 200, 0, "left of it"},
+                                {425, 200, 0, "right of it"},
+                                {420, 149, 0, "above its start"},
+                                {420, 250, 0, "below its end"},
+                            });
+}
+
+TEST_F(SceneCaptureTest, AMaskedImageBlendsItsTextureThroughTheSpritesAlpha) {
+    m_game.setGameLogic("function createStartUpAssets()\n" + loadSheets() +
+                        "  setBGColor(0, 0, 255)\n"
+                        "  createBox('masked', 'mask', 15, 5, 1, 1, 0, 0.5, 0, true, false, 1)\n"
+                        "  setTexture('masked', 'stripes')\n"
+                        "end\n"
+                        "function draw() drawGameNative(-1) end\n");
+    const capturedgame::Run run = m_game.run(2);
+    ASSERT_EQ(run.status, 0) << run.said << run.log;
+    // The mask's pivot is its top-left corner, so it covers (300, 100) to (315, 115).
+    // The texture repeats every 8 pixels from x = 0: columns 300 to 303 show its texels
+    // 4 to 7 (green), 304 to 307 its texels 0 to 3 (red). The top eight rows are
+    // opaque; in the others the mask's alpha of 128/255 lays 128/255 of the texture over
+    // 127/255 of the blue background: green (0, 128, 127), red (128, 0, 127).
+    expectPixels(run.frame,
+                 {
+                     {301, 102, GREEN, "opaque, texels 4 to 7"},
+                     {305, 102, RED, "opaque, texels 0 to 3"},
+                     {309, 102, GREEN, "opaque, repeated"},
+                     {313, 102, RED, "opaque, repeated"},
+                     {301, 112, 0x00807F, "half, green"},
+                     {305, 112, 0x80007F, "half, red"},
+                     {299, 102, 0x0000FF, "left of the mask"},
+                     {316, 102, 0x0000FF, "right of the mask"},
+                     {305, 99, 0x0000FF, "above the mask"},
+                     {305, 116, 0x0000FF, "below the mask"},
+                 },
+                 1);
+}
+
+} // namespace
