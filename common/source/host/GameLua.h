@@ -537,6 +537,8 @@ public:
     /// image.
     void drawSelectedTexturizedObject(const std::string& sprite, const std::string& texture,
                                       float x, float y, float scaleX, float scaleY);
+    /// Draws the visuals of a gravity field's table at a screen position and scale.
+    int renderGravityVisuals(lua::LuaState* lua);
     /// Always raises "Implementation is not complete".
     void renderMaskedImage(const std::string&, int, int, int, int, int, int, int, int, float);
     int setRenderState(lua::LuaState* lua);

@@ -58,6 +58,7 @@ constexpr HostNative kDrawingNatives[] = {
     typedNative<&GameLua::drawLine2D>("drawLine2D"),
     typedNative<&GameLua::drawRectLines>("drawRectLines"),
     typedNative<&GameLua::drawCompoSpriteLua>("drawCompoSprite"),
+    rawNative<&GameLua::renderGravityVisuals>("renderGravityVisualsNative"),
 };
 
 /// drawGameNative walks the draw keys 0 to 169.
@@ -113,6 +114,39 @@ math::float2 pivotOf(const game::Sprite* sprite) {
                                  static_cast<float>(sprite->getPivotY()))
                   : math::float2(0.f, 0.f);
 }
+
+/// A sprite or composite sprite by name, as the registry draws one by name: the
+/// composite when there is one of that name, else the sheet sprite; neither draws
+/// nothing and has the pivot (0, 0).
+class NamedSprite {
+public:
+    NamedSprite(SpriteLookup& sprites, const std::string& name)
+        : m_compo(sprites.findCompoSprite(name)),
+          m_sprite(m_compo ? nullptr : sprites.getSprite(name)) {}
+
+    math::float2 pivot() const {
+        if (m_compo)
+            return math::float2(static_cast<float>(m_compo->getPivotX()),
+                                static_cast<float>(m_compo->getPivotY()));
+        return pivotOf(m_sprite);
+    }
+    int height() const {
+        return m_compo ? m_compo->getHeight() : m_sprite ? m_sprite->getHeight() : 0;
+    }
+    void draw(gr::Context* ctx, float x, float y) const {
+        if (m_compo)
+            m_compo->draw(ctx, x, y, kAtPivot);
+        else if (m_sprite)
+            m_sprite->draw(ctx, x, y, kAtPivot);
+    }
+
+private:
+    game::CompoSprite* m_compo;
+    game::Sprite* m_sprite;
+};
+
+/// The sprite whose height spans a box gravity field's width.
+constexpr const char* kBoxFieldSlice = "THEME_1_GRAVITY_SLICE_BOX_FADED";
 
 constexpr const char* kDefaultUIFont = "FONT_BASIC_SPACE";
 
@@ -418,16 +452,15 @@ void GameLua::drawDecorations(RenderObjectData& record) {
     const float sx = record.scaleX * d.scale;
     const float sy = record.scaleY * d.scale;
     // An unknown decoration sprite draws nothing, at every copy.
-    game::Sprite* sprite = m_sprites->getSprite(d.sprite);
+    const NamedSprite sprite(*m_sprites, d.sprite);
     float angle = record.drawAngle;
     for (int i = 0; i < d.amount; ++i) {
-        rs.pivot = pivotOf(sprite);
+        rs.pivot = sprite.pivot();
         setStateAngle(rs, angle);
         rs.translation = math::float2(-m_topLeftX / sx, -m_topLeftY / sy);
         rs.scale = math::float2(m_worldScale * sx, m_worldScale * sy);
-        if (sprite)
-            sprite->draw(m_context, record.drawX * kPixelsPerMetre / sx,
-                         record.drawY * kPixelsPerMetre / sy, kAtPivot);
+        sprite.draw(m_context, record.drawX * kPixelsPerMetre / sx,
+                    record.drawY * kPixelsPerMetre / sy);
         angle = std::fmod(angle + lang::Math::PI * d.angleIncrement / 180.f, 2.f * lang::Math::PI);
         if (angle < 0.f)
             angle += 2.f * lang::Math::PI;
@@ -613,4 +646,65 @@ int GameLua::setRenderState(lua::LuaState* lua) {
 
 void GameLua::prepareMaskedImage(const std::string& sheet) {
     maskedImageFor(sheet);
+}
+
+int GameLua::renderGravityVisuals(lua::LuaState* lua) {
+    const lua::LuaTable field = lua->toTable(1);
+    const float x = lua->toNumber(2);
+    const float y = lua->toNumber(3);
+    const float scale = lua->toNumber(4);
+    if (!field.isString("sensorType") || !field.isNumber("addVisualTimer") ||
+        !field.isBoolean("active") || !field.isString("definition"))
+        return 0;
+    const std::string type =
+        m_blockTable.getTable("blocks").getTable(field.getString("definition")).getString("type");
+    gr::RenderState2D& rs = m_context->getRenderState2D();
+    if (type == "circle") {
+        const float k = static_cast<float>(
+            static_cast<double>(3.f * field.getNumber("radius") * scale) * 0.019);
+        const lua::LuaTable visuals = field.getTable("gravityVisuals");
+        for (int i = 1; !visuals.isNil(i); ++i) {
+            const lua::LuaTable item = visuals.getTable(i);
+            const float s = k * item.getNumber("scale");
+            rs.translation = math::float2(x / s, y / s);
+            rs.scale = math::float2(s, s);
+            const NamedSprite sprite(*m_sprites, item.getString("sprite"));
+            rs.pivot = sprite.pivot();
+            const float ix = item.getNumber("x");
+            const float iy = item.getNumber("y");
+            // Eight copies 45 degrees apart: the four right angles, then the diagonals.
+            for (const float start : {0.f, lang::Math::PI / 4.f}) {
+                for (int j = 0; j < 4; ++j) {
+                    setStateAngle(rs, start + static_cast<float>(j) * lang::Math::PI / 2.f);
+                    sprite.draw(m_context, ix, iy);
+                }
+            }
+        }
+    } else if (type == "box") {
+        const float w = field.getNumber("width");
+        const float h = field.getNumber("height");
+        const float a = field.getNumber("angle");
+        const NamedSprite slice(*m_sprites, kBoxFieldSlice);
+        // Without the slice sprite the field has no size to draw at; the render state
+        // is left as it was rather than scaled without bound.
+        if (slice.height() == 0)
+            return 0;
+        const float k = 20.f * w / static_cast<float>(slice.height());
+        const float s = scale * k;
+        rs.translation = math::float2(x / s, y / s);
+        rs.scale = math::float2(s, s);
+        setStateAngle(rs, static_cast<float>(static_cast<double>(a) +
+                                             static_cast<double>(lang::Math::PI) / 2.0));
+        rs.pivot = slice.pivot();
+        const lua::LuaTable visuals = field.getTable("gravityVisuals");
+        const float sinA = std::sin(a);
+        const float cosA = std::cos(a);
+        for (int i = 1; !visuals.isNil(i); ++i) {
+            const lua::LuaTable item = visuals.getTable(i);
+            const float q = 2.f * item.getNumber("pos") - 1.f;
+            NamedSprite(*m_sprites, item.getString("sprite"))
+                .draw(m_context, 10.f * h * sinA * q / k, -10.f * h * cosA * q / k);
+        }
+    }
+    return 0;
 }

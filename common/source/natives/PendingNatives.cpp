@@ -18,8 +18,6 @@
 namespace {
 
 constexpr const char* kPendingNatives[] = {
-    // Drawing
-    "renderGravityVisualsNative",
     // Themes
     "drawBackgroundNative",
     "drawForegroundNative",

@@ -284,6 +284,7 @@ const std::set<std::string> kBuiltNatives = {
     "drawLine2D",
     "drawRectLines",
     "drawCompoSprite",
+    "renderGravityVisualsNative",
     "setTopLeft",
     "setMaxWorldScale",
     "setEditing",

@@ -352,3 +352,58 @@ TEST_F(SceneTest, NativesThatDrawNothingSayWhy) {
 
 } // namespace
 } // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+TEST_F(SceneTest, GravityFieldVisualsCheckTheirTableBeforeDrawing) {
+    run("setBGColor(0, 0, 0)\n"
+        "blockTable.blocks.ring = {type = 'circle'}\n"
+        "blockTable.blocks.plate = {type = 'box'}\n"
+        "blockTable.blocks.wedge = {type = 'triangle'}\n"
+        "blockTable.blocks.plain = {}\n"
+        "function field(changes)\n"
+        "  local f = {sensorType = 'gravity', addVisualTimer = 0, active = true,\n"
+        "             definition = 'ring', radius = 10,\n"
+        "             gravityVisuals = {{scale = 3, x = 0, y = 0, sprite = 'bar'}}}\n"
+        "  for k, v in _G.pairs(changes) do f[k] = v end\n"
+        "  return f\n"
+        "end\n");
+    struct Case {
+        const char* call;
+        bool draws;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"field{}", true, false},
+        {"field{active = false}", true, false},
+        {"field{sensorType = true}", false, false},
+        {"field{addVisualTimer = 'soon'}", false, false},
+        {"field{active = 1}", false, false},
+        {"field{definition = {}}", false, false},
+        {"field{definition = 'wedge'}", false, false},
+        {"field{definition = 'plain'}", false, false},
+        {"field{gravityVisuals = {{scale = 3, sprite = 'nothing'}}}", false, false},
+        {"field{gravityVisuals = {}}", false, false},
+        // A box field without its slice sprite has no size to draw at.
+        {"field{definition = 'plate', width = 2, height = 2}", false, false},
+        {"field{definition = 'missing'}", false, true},
+        {"field{gravityVisuals = 3}", false, true},
+        {"field{gravityVisuals = {3}}", false, true},
+        {"3", false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string error =
+            drawFailure(std::string("renderGravityVisualsNative(") + c.call + ", 240, 160, 1)");
+        EXPECT_EQ(!error.empty(), c.fails) << c.call << ": " << error;
+        int drawn = 0;
+        for (uint32_t pixel : screen())
+            drawn += rgb(pixel) != 0;
+        EXPECT_EQ(drawn > 0, c.draws) << c.call;
+    }
+    EXPECT_NE(drawFailure("renderGravityVisualsNative(field{}, 'x', 160, 1)"), "");
+    EXPECT_NE(drawFailure("renderGravityVisualsNative(field{}, 240, 160)"), "");
+}
+
+} // namespace
+} // namespace scenetest

@@ -193,4 +193,65 @@ TEST_F(SceneCaptureTest, AMaskedImageBlendsItsTextureThroughTheSpritesAlpha) {
                  1);
 }
 
+TEST_F(SceneCaptureTest, GravityFieldsShowTheirVisualsAroundTheirPlace) {
+    // The slice sprite is 4 x 20 with its pivot at its centre; its height spans a box
+    // field's width.
+    m_game.addSheet({"images/fields.dat",
+                     {solidSprite("THEME_1_GRAVITY_SLICE_BOX_FADED", 4, 20, 0xFF00FFFF),
+                      solidSprite("spark", 16, 4, 0xFFFF8000)}});
+    m_game.setGameLogic(
+        "function createStartUpAssets()\n" + loadSheets() +
+        "  res.createSpriteSheet('images/fields.dat')\n"
+        "  setBGColor(0, 0, 0)\n"
+        "  blockTable.blocks.ring = {type = 'circle'}\n"
+        "  blockTable.blocks.plate = {type = 'box'}\n"
+        // A circle of radius 10 on the scale 1 has k = 3 x 10 x 0.019 = 0.57; the item's
+        // scale makes its sprite twice as large.
+        "  ring = {sensorType = 'gravity', addVisualTimer = 0, active = true,\n"
+        "          definition = 'ring', radius = 10,\n"
+        "          gravityVisuals = {{scale = 2 / 0.57, x = 0, y = 0, sprite = 'spark'}}}\n"
+        "  local slice = 'THEME_1_GRAVITY_SLICE_BOX_FADED'\n"
+        "  plate = {sensorType = 'gravity', addVisualTimer = 0, active = false,\n"
+        "           definition = 'plate', width = 2, height = 4, angle = 0,\n"
+        "           gravityVisuals = {{pos = 0, sprite = slice}, {pos = 0.5, sprite = slice},\n"
+        "                             {pos = 1, sprite = slice}}}\n"
+        "end\n"
+        "function draw()\n"
+        "  renderGravityVisualsNative(ring, 100, 160, 1)\n"
+        "  renderGravityVisualsNative(plate, 300, 160, 0.5)\n"
+        "end\n");
+    const capturedgame::Run run = m_game.run(2);
+    ASSERT_EQ(run.status, 0) << run.said << run.log;
+    constexpr uint32_t ORANGE = 0xFF8000;
+    constexpr uint32_t CYAN = 0x00FFFF;
+    expectPixels(run.frame,
+                 {
+                     // The spark at twice its size, 32 x 8, eight times about (100, 160).
+                     {113, 160, ORANGE, "0 degrees"},
+                     {86, 160, ORANGE, "180 degrees"},
+                     {100, 173, ORANGE, "90 degrees"},
+                     {100, 146, ORANGE, "270 degrees"},
+                     {109, 169, ORANGE, "45 degrees"},
+                     {90, 169, ORANGE, "135 degrees"},
+                     {90, 150, ORANGE, "225 degrees"},
+                     {109, 150, ORANGE, "315 degrees"},
+                     {113, 165, 0, "between 0 and 45 degrees"},
+                     {86, 154, 0, "between 180 and 225 degrees"},
+                     {117, 160, 0, "past the end at 0 degrees"},
+                     // The box field 2 m wide draws at 0.5 x 20 x 2 / 20 = 1; its items turn a
+                     // quarter, so each slice lies across the field's axis, 20 x 4, those of pos
+                     // 0 and 1 at 10 x 4 x 0.5 = 20 pixels from (300, 160).
+                     {300, 160, CYAN, "pos 0.5 at the field's place"},
+                     {290, 161, CYAN, "its left end"},
+                     {309, 158, CYAN, "its right end"},
+                     {289, 160, 0, "left of it"},
+                     {310, 160, 0, "right of it"},
+                     {300, 157, 0, "above it"},
+                     {300, 162, 0, "below it"},
+                     {300, 180, CYAN, "pos 0 below"},
+                     {300, 140, CYAN, "pos 1 above"},
+                     {300, 170, 0, "between the items"},
+                 });
+}
+
 } // namespace
