@@ -9,6 +9,15 @@ import sys
 
 from PIL import Image
 
+# The sample game's art is drawn by the modules in the folder beside this script.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "art"))
+import blocks  # noqa: E402
+import fonts  # noqa: E402
+import theme  # noqa: E402
+import ui  # noqa: E402
+from draw import premultiply_file  # noqa: E402
+
 out, work, resbuilder, ttf = sys.argv[1:5]
 for folder in ("images", "fonts", "localization", "audio"):
     os.makedirs(os.path.join(out, folder), exist_ok=True)
@@ -49,12 +58,8 @@ build("sample_font", {"chunks": [{"type": "font", "image": "sample_font.png", "t
                                   "characters": "".join(chr(c) for c in range(32, 127)) +
                                   "\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df\u2588"}]},
       "fonts/sample_font.dat")
-# The game blends with premultiplied alpha, as its shipped images are stored; the glyph
-# image the builder renders keeps white in its transparent pixels, so it is multiplied
-# out here.
-glyphs = Image.open(os.path.join(out, "fonts", "sample_font.png")).convert("RGBA")
-glyphs.putdata([(r * a // 255, g * a // 255, b * a // 255, a) for r, g, b, a in glyphs.getdata()])
-glyphs.save(os.path.join(out, "fonts", "sample_font.png"))
+# The game blends with premultiplied alpha, as its shipped images are stored.
+premultiply_file(os.path.join(out, "fonts", "sample_font.png"))
 
 # The start-up texts; the title starts with a full block, which draws solid.
 build("TEXTS_BASIC", {"chunks": [{"type": "texts", "locales": ["en_EN", "de_DE"], "texts": {
@@ -73,13 +78,10 @@ for name, effects in sounds.items():
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
                     os.path.join(out, "audio", name + ".wav")] + effects, check=True)
 
-# The sample game's art, drawn by the modules beside this script.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "art"))
-import blocks  # noqa: E402
-import theme  # noqa: E402
-
-sheets = [blocks.make(work, build), theme.make(work, build)]
+# The bold face of the same family, installed beside it.
+bold_ttf = os.path.join(os.path.dirname(ttf), "DejaVuSans-Bold.ttf")
+sheets = [blocks.make(work, build), theme.make(work, build), ui.make(work, build, bold_ttf)]
+fonts.make(out, work, build, ttf, bold_ttf)
 # TW_CONTACT_SHEETS=1 also writes every sheet's sprites side by side with their names into
 # the work folder, for looking at them.
 if os.environ.get("TW_CONTACT_SHEETS"):

@@ -1,7 +1,8 @@
 // The sample game's made assets as the build leaves them in the bundle: every sheet holds
 // the agreed sprites at their sizes and pivots, read back through the engine's sheet
-// loader; the sheet pictures fit the devices' textures, are stored premultiplied and
-// draw something in every sprite.
+// loader; the sheet and glyph pictures fit the devices' textures, are stored
+// premultiplied and draw something in every sprite; the fonts hold the Latin-1 letters.
+#include "game/BitmapFont.h"
 #include "game/SpriteSheet.h"
 #include "gr/SurfaceFormat.h"
 #include "img/ImageReader.h"
@@ -71,6 +72,22 @@ std::vector<SpriteSpec> themeSheet() {
         centred("cloud_c", 96, 40),           {"ground_tile", 256, 96, 0, 0}};
     for (int frame = 0; frame < 4; ++frame)
         specs.push_back(centred("windmill_" + std::to_string(frame), 96, 128));
+    return specs;
+}
+
+/// The interface sheet: the nine panel pieces, buttons, icons, stars and the title.
+std::vector<SpriteSpec> uiSheet() {
+    std::vector<SpriteSpec> specs;
+    for (const char* piece : {"topLeft", "top", "topRight", "left", "centre", "right", "bottomLeft",
+                              "bottom", "bottomRight"})
+        specs.push_back(centred(std::string("box_") + piece, 16, 16));
+    specs.push_back(centred("button", 220, 64));
+    specs.push_back(centred("button_pressed", 220, 64));
+    for (const char* icon : {"restart", "menu", "next", "sound_on", "sound_off"})
+        specs.push_back(centred(std::string("icon_") + icon, 48, 48));
+    specs.push_back(centred("star_full", 40, 40));
+    specs.push_back(centred("star_empty", 40, 40));
+    specs.push_back(centred("title_logo", 512, 128));
     return specs;
 }
 
@@ -151,6 +168,20 @@ protected:
     void SetUp() override { io::detail::setBundlePath(SAMPLE_BUNDLE_DIR); }
     void TearDown() override { io::detail::setBundlePath("."); }
 
+    /// The picture, checked to fit the texture size every device takes and to be
+    /// premultiplied: no colour channel exceeds its alpha.
+    static Picture checkedPicture(const std::string& path) {
+        const Picture picture = readPicture(path);
+        EXPECT_LE(picture.width, 2048) << path;
+        EXPECT_LE(picture.height, 2048) << path;
+        int brighterThanAlpha = 0;
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            brighterThanAlpha += std::max({picture.rgba[i], picture.rgba[i + 1],
+                                           picture.rgba[i + 2]}) > picture.rgba[i + 3];
+        EXPECT_EQ(brighterThanAlpha, 0) << path << " is not premultiplied";
+        return picture;
+    }
+
     /// Loads the sheet, checks its sprites against the list and returns its picture.
     Picture checkSheet(const std::string& file, const std::vector<SpriteSpec>& specs,
                        lang::Ptr<game::SpriteSheet>& sheet) {
@@ -174,16 +205,7 @@ protected:
         const std::vector<testsupport::RecordingContext::Call> loads =
             m_ctx.callsNamed("createImage");
         EXPECT_FALSE(loads.empty());
-        const Picture picture = readPicture(loads.empty() ? path : loads.back().text);
-        // Within the texture size every device takes; premultiplied, so no colour
-        // channel exceeds its alpha.
-        EXPECT_LE(picture.width, 2048) << file;
-        EXPECT_LE(picture.height, 2048) << file;
-        int brighterThanAlpha = 0;
-        for (size_t i = 0; i < picture.rgba.size(); i += 4)
-            brighterThanAlpha += std::max({picture.rgba[i], picture.rgba[i + 1],
-                                           picture.rgba[i + 2]}) > picture.rgba[i + 3];
-        EXPECT_EQ(brighterThanAlpha, 0) << file << " is not premultiplied";
+        const Picture picture = checkedPicture(loads.empty() ? path : loads.back().text);
         // Sprites lie inside the picture, apart, and each draws something.
         std::vector<const game::Sprite*> placed;
         for (const auto& [name, sprite] : sheet->getSprites()) {
@@ -290,4 +312,76 @@ TEST_F(SampleAssetsTest, ThemeSheetHoldsTheListedSpritesAndItsLayersRepeat) {
                                   *sheet->getSprite("windmill_" + std::to_string((frame + 1) % 4))),
                   200)
             << frame;
+}
+
+TEST_F(SampleAssetsTest, UiSheetHoldsTheListedSprites) {
+    lang::Ptr<game::SpriteSheet> sheet;
+    const Picture p = checkSheet("tw_ui.dat", uiSheet(), sheet);
+    if (HasFailure())
+        return;
+    // The panel's edges and centre are stretched along their length: each is the same
+    // all along it.
+    const auto uniform = [&](const std::string& name, bool alongRows) {
+        const game::Sprite& s = *sheet->getSprite("box_" + name);
+        for (int i = 0; i < 16; ++i)
+            for (int j = 1; j < 16; ++j) {
+                const int x = alongRows ? j : i;
+                const int y = alongRows ? i : j;
+                const uint8_t* first = p.at(s.getPositionInSheetX() + (alongRows ? 0 : x),
+                                            s.getPositionInSheetY() + (alongRows ? y : 0));
+                const uint8_t* here =
+                    p.at(s.getPositionInSheetX() + x, s.getPositionInSheetY() + y);
+                ASSERT_TRUE(std::equal(first, first + 4, here)) << name << " at " << x << "," << y;
+            }
+    };
+    uniform("top", true);
+    uniform("bottom", true);
+    uniform("left", false);
+    uniform("right", false);
+    uniform("centre", true);
+    uniform("centre", false);
+    EXPECT_EQ(coverage(p, *sheet->getSprite("box_centre")).covered, 256);
+    EXPECT_GT(differingPixels(p, *sheet->getSprite("button"), *sheet->getSprite("button_pressed")),
+              220 * 64 / 4);
+    EXPECT_GT(differingPixels(p, *sheet->getSprite("star_full"), *sheet->getSprite("star_empty")),
+              400);
+    EXPECT_GT(
+        differingPixels(p, *sheet->getSprite("icon_sound_on"), *sheet->getSprite("icon_sound_off")),
+        60);
+}
+
+TEST_F(SampleAssetsTest, FontsHoldTheLatin1Letters) {
+    struct FontSpec {
+        const char* file;
+        int size;
+    };
+    int titleWidth[2] = {};
+    int i = 0;
+    for (const FontSpec& spec : {FontSpec{"tw_font.dat", 32}, FontSpec{"tw_small.dat", 20}}) {
+        m_ctx.clearCalls();
+        const game::BitmapFont font(&m_ctx, std::string("data_iphone/fonts/") + spec.file);
+        for (uint16_t code = 32; code < 256; ++code) {
+            if (code >= 127 && code < 160)
+                continue;
+            const game::Sprite* glyph = font.getGlyph(code);
+            ASSERT_NE(glyph, nullptr) << spec.file << " lacks " << code;
+            EXPECT_GT(glyph->getWidth(), 0) << spec.file << " " << code;
+        }
+        EXPECT_EQ(font.getGlyph(0x20AC), nullptr) << "only Latin-1";
+        // Letters with marks above stand taller than the plain letter; the tallest of
+        // them reach above the size's ascent but not far.
+        EXPECT_GT(font.getGlyph(0xC4)->getPivotY(), font.getGlyph('A')->getPivotY()) << spec.file;
+        EXPECT_GT(font.getGlyph(0xDF)->getPivotY(), font.getGlyph('a')->getPivotY()) << spec.file;
+        EXPECT_GE(font.getMaxAscending(), spec.size * 7 / 10) << spec.file;
+        EXPECT_LE(font.getMaxAscending(), spec.size * 13 / 10) << spec.file;
+        titleWidth[i++] = font.getStringWidth("Tumbleworks", 0, 11);
+        const std::vector<testsupport::RecordingContext::Call> loads =
+            m_ctx.callsNamed("createImage");
+        ASSERT_FALSE(loads.empty());
+        const Picture glyphs = checkedPicture(loads.back().text);
+        const game::Sprite& m = *font.getGlyph('M');
+        EXPECT_GT(coverage(glyphs, m).covered, m.getWidth() * m.getHeight() / 4) << spec.file;
+    }
+    // The bold title font is the larger.
+    EXPECT_GT(titleWidth[0], titleWidth[1] * 32 / 20 * 9 / 10);
 }

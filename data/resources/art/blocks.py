@@ -150,10 +150,12 @@ def stone_face(c, rng, w, h, shape, inner):
         px, py = rng.uniform(0.2, 0.8) * w, rng.uniform(0.2, 0.8) * h
         patch = blur(c.ellipse(px, py, min(w, h) * 0.35, min(w, h) * 0.22), 3, c.s)
         c.paint(patch, (200, 202, 210, 90), clip=inner)
+    tones = {(96, 98, 110, 200): [], (210, 212, 220, 180): [], (110, 104, 100, 160): []}
     for _ in range(w * h // 40):
         x, y, r = rng.uniform(1, w - 1), rng.uniform(1, h - 1), rng.uniform(0.4, 1.0)
-        tone = rng.choice(((96, 98, 110, 200), (210, 212, 220, 180), (110, 104, 100, 160)))
-        c.paint(c.ellipse(x, y, r), tone, clip=inner)
+        tones[rng.choice(list(tones))].append((x, y, r, r))
+    for tone, specks in tones.items():
+        c.paint(c.ellipses(specks), tone, clip=inner)
 
 
 def glass_face(c, w, h, inner):

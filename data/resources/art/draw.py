@@ -120,6 +120,13 @@ class Canvas:
         return Image.frombytes("RGBA", small.size, small.tobytes())
 
 
+def premultiply_file(path):
+    """Multiplies a PNG's colours by its alpha in place (the resource builder renders glyphs
+    white in their transparent pixels too)."""
+    picture = Image.open(path).convert("RGBA").convert("RGBa")
+    Image.frombytes("RGBA", picture.size, picture.tobytes()).save(path)
+
+
 def cut(mask, hole):
     return ImageChops.subtract(mask, hole)
 
@@ -140,8 +147,14 @@ def shrink(mask, pixels, scale):
     border = round(pixels * scale)
     if border <= 0:
         return mask
-    # Outside the picture counts as uncovered, so shapes touching its edge shrink too.
-    padded = ImageOps.expand(mask, border + 1, fill=0).filter(ImageFilter.MinFilter(2 * border + 1))
+    # Outside the picture counts as uncovered, so shapes touching its edge shrink too. The
+    # square minimum is taken along rows, then along columns.
+    padded = ImageOps.expand(mask, border + 1, fill=0)
+    for dx, dy in ((1, 0), (0, 1)):
+        source = padded
+        for d in range(1, border + 1):
+            padded = ImageChops.darker(padded, ImageChops.offset(source, d * dx, d * dy))
+            padded = ImageChops.darker(padded, ImageChops.offset(source, -d * dx, -d * dy))
     return padded.crop((border + 1, border + 1, border + 1 + mask.width, border + 1 + mask.height))
 
 
