@@ -14,6 +14,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "art"))
 import blocks  # noqa: E402
 import fonts  # noqa: E402
+from sounds import make as make_sounds  # noqa: E402
 import theme  # noqa: E402
 import ui  # noqa: E402
 from draw import premultiply_file  # noqa: E402
@@ -67,7 +68,8 @@ build("TEXTS_BASIC", {"chunks": [{"type": "texts", "locales": ["en_EN", "de_DE"]
     "de_DE": {"TITLE": "\u2588 Fallende Bl\u00f6cke", "LAUNCHES": "Starts"}}}]},
       "localization/TEXTS_BASIC.dat")
 
-# The sounds: a one-second start-up chord and three rolling noises, 44.1 kHz stereo.
+# The sounds: a one-second start-up chord and three rolling noises, 44.1 kHz stereo; sox
+# runs repeatable (-R), so its noise and dither are the same every build.
 sounds = {
     "startup": ["synth", "1.0", "sine", "440", "sine", "660", "vol", "0.5"],
     "wood_rolling": ["synth", "0.5", "brownnoise", "vol", "0.3"],
@@ -75,13 +77,14 @@ sounds = {
     "light_rolling": ["synth", "0.5", "whitenoise", "vol", "0.1"],
 }
 for name, effects in sounds.items():
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+    subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
                     os.path.join(out, "audio", name + ".wav")] + effects, check=True)
 
 # The bold face of the same family, installed beside it.
 bold_ttf = os.path.join(os.path.dirname(ttf), "DejaVuSans-Bold.ttf")
 sheets = [blocks.make(work, build), theme.make(work, build), ui.make(work, build, bold_ttf)]
 fonts.make(out, work, build, ttf, bold_ttf)
+make_sounds(out, work)
 # TW_CONTACT_SHEETS=1 also writes every sheet's sprites side by side with their names into
 # the work folder, for looking at them.
 if os.environ.get("TW_CONTACT_SHEETS"):

@@ -1,7 +1,9 @@
 // The sample game's made assets as the build leaves them in the bundle: every sheet holds
 // the agreed sprites at their sizes and pivots, read back through the engine's sheet
 // loader; the sheet and glyph pictures fit the devices' textures, are stored
-// premultiplied and draw something in every sprite; the fonts hold the Latin-1 letters.
+// premultiplied and draw something in every sprite; the fonts hold the Latin-1 letters;
+// the sounds decode through the engine's audio reader at the output's rate and layout.
+#include "audio/AudioReader.h"
 #include "game/BitmapFont.h"
 #include "game/SpriteSheet.h"
 #include "gr/SurfaceFormat.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -384,4 +387,103 @@ TEST_F(SampleAssetsTest, FontsHoldTheLatin1Letters) {
     }
     // The bold title font is the larger.
     EXPECT_GT(titleWidth[0], titleWidth[1] * 32 / 20 * 9 / 10);
+}
+
+/// A sound's samples as the engine's reader decodes them, and its layout.
+struct Sound {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    std::vector<int16_t> samples;
+
+    double seconds() const {
+        return channels ? static_cast<double>(samples.size()) / channels / rate : 0;
+    }
+    /// The largest magnitude and the root mean square over [from, to) seconds, as a
+    /// share of full scale.
+    double peak(double from, double to) const {
+        int top = 0;
+        for (size_t i = index(from); i < index(to); ++i)
+            top = std::max(top, std::abs(static_cast<int>(samples[i])));
+        return top / 32768.0;
+    }
+    double rms(double from, double to) const {
+        double sum = 0;
+        const size_t a = index(from), b = index(to);
+        for (size_t i = a; i < b; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        return b > a ? std::sqrt(sum / static_cast<double>(b - a)) / 32768.0 : 0;
+    }
+    size_t index(double t) const {
+        const double frames = std::max(0.0, std::min(t, seconds())) * rate;
+        return static_cast<size_t>(frames) * static_cast<size_t>(channels);
+    }
+};
+
+Sound readSound(const std::string& name) {
+    const std::string path = "data_iphone/audio/" + name + ".wav";
+    audio::AudioReader reader(new io::BundleInputStream(path), io::FileFormat::WAV);
+    Sound s;
+    s.rate = reader.sampleRate();
+    s.channels = reader.channels();
+    s.bits = reader.bitsPerSample();
+    std::vector<uint8_t> pcm(static_cast<size_t>(std::max(0, reader.dataSize())));
+    for (int done = 0; done < reader.dataSize();) {
+        const int n = reader.readData(pcm.data() + done, done, reader.dataSize() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    s.samples.resize(pcm.size() / 2);
+    for (size_t i = 0; i < s.samples.size(); ++i)
+        s.samples[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+    return s;
+}
+
+TEST_F(SampleAssetsTest, SoundsDecodeAtTheOutputsLayoutAndLength) {
+    struct SoundSpec {
+        const char* name;
+        double shortest;
+        double longest;
+        bool hit;
+    };
+    const SoundSpec specs[] = {
+        {"launch", 0.2, 1.0, false},     {"stretch", 0.2, 1.0, false},
+        {"wood_hit", 0.05, 0.5, true},   {"wood_break", 0.2, 1.2, false},
+        {"stone_hit", 0.05, 0.5, true},  {"stone_break", 0.2, 1.2, false},
+        {"glass_hit", 0.05, 0.6, true},  {"glass_break", 0.2, 1.2, false},
+        {"glimmer_hit", 0.1, 0.6, true}, {"glimmer_pop", 0.1, 0.8, false},
+        {"win", 0.8, 3.0, false},        {"lose", 0.8, 3.0, false},
+        {"click", 0.01, 0.15, true},     {"score_tick", 0.01, 0.15, true},
+        {"music_meadow", 28, 34, false},
+    };
+    for (const SoundSpec& spec : specs) {
+        const Sound s = readSound(spec.name);
+        EXPECT_EQ(s.rate, 44100) << spec.name;
+        EXPECT_EQ(s.channels, 2) << spec.name;
+        EXPECT_EQ(s.bits, 16) << spec.name;
+        EXPECT_GE(s.seconds(), spec.shortest) << spec.name;
+        EXPECT_LE(s.seconds(), spec.longest) << spec.name;
+        // Heard, but clear of full scale.
+        const double peak = s.peak(0, s.seconds());
+        EXPECT_GT(peak, 0.25) << spec.name;
+        EXPECT_LT(peak, 0.99) << spec.name;
+        EXPECT_GT(s.rms(0, s.seconds()), 0.02) << spec.name;
+        // A hit is loudest as it starts and dies away.
+        if (spec.hit) {
+            const double t = s.seconds();
+            EXPECT_GT(s.rms(0, t / 4), 2 * s.rms(t * 3 / 4, t)) << spec.name;
+        }
+    }
+}
+
+TEST_F(SampleAssetsTest, MusicLoopsWithoutAClickAndPlaysThroughout) {
+    const Sound music = readSound("music_meadow");
+    const double t = music.seconds();
+    ASSERT_GT(t, 28);
+    // Its ends are quiet, so the end runs into the start without a step.
+    EXPECT_LT(music.peak(0, 0.001), 0.05);
+    EXPECT_LT(music.peak(t - 0.01, t), 0.02);
+    for (double from = 0; from + 2 <= t - 0.5; from += 2)
+        EXPECT_GT(music.rms(from, from + 2), 0.03) << "quiet from " << from << " s";
 }
