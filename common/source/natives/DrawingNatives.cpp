@@ -25,6 +25,7 @@
 #include "natives/NativeTables.h"
 #include "scene/LineCorners.h"
 #include "scene/MaskedImage.h"
+#include "scene/SpriteState.h"
 #include "scene/TextWrap.h"
 #include "world/RenderObjectData.h"
 
@@ -67,18 +68,6 @@ constexpr int kDrawKeys = 170;
 constexpr float kPixelsPerMetre = 20.f;
 
 const game::Anchor kAtPivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
-
-/// Sets the render-state angle with its rotation matrix, sine and cosine taken in
-/// double precision.
-void setStateAngle(gr::RenderState2D& rs, float angle) {
-    const double s = std::sin(static_cast<double>(angle));
-    const double c = std::cos(static_cast<double>(angle));
-    rs.angle = angle;
-    rs.rotation[0] = static_cast<float>(c);
-    rs.rotation[1] = static_cast<float>(s);
-    rs.rotation[2] = static_cast<float>(-s);
-    rs.rotation[3] = static_cast<float>(c);
-}
 
 /// A colour component converted toward zero and shifted into place, unmasked, so a
 /// value out of range spills into its neighbours.
@@ -149,16 +138,6 @@ private:
 constexpr const char* kBoxFieldSlice = "THEME_1_GRAVITY_SLICE_BOX_FADED";
 
 constexpr const char* kDefaultUIFont = "FONT_BASIC_SPACE";
-
-void setAngle(gr::RenderState2D& state, float angle) {
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    state.angle = angle;
-    state.rotation[0] = c;
-    state.rotation[1] = s;
-    state.rotation[2] = -s;
-    state.rotation[3] = c;
-}
 
 // 0xAARRGGBB of colour components in 0 to 1; an absent component is 1.
 unsigned colourOf(const lua::LuaTable& colour) {
@@ -232,7 +211,7 @@ int GameLua::drawUIText(lua::LuaState* lua) {
     if (alphaSet)
         state.alpha = alpha;
     state.scale = math::float2(c, a);
-    setAngle(state, angle);
+    rotateSprite(state, angle);
     state.pivot =
         item.isNumber("rotationPivotX") && item.isNumber("rotationPivotY")
             ? math::float2(item.getNumber("rotationPivotX"), item.getNumber("rotationPivotY"))
@@ -367,7 +346,7 @@ void GameLua::drawGame(int foregroundKey) {
                 if (record.isKillingVolume || !record.visible)
                     continue;
                 if (!trailsDrawn && (record.isProjectile || record.projectileLike)) {
-                    setStateAngle(rs, 0.f);
+                    rotateSprite(rs, 0.f);
                     drawTrajectories();
                     trailsDrawn = true;
                 }
@@ -391,7 +370,7 @@ void GameLua::drawGame(int foregroundKey) {
                         static_cast<float>(record.sprite->getPivotX()) + record.pivotOffsetX,
                         static_cast<float>(record.sprite->getPivotY()) + record.pivotOffsetY);
                 }
-                setStateAngle(rs, record.drawAngle + record.spriteAngle);
+                rotateSprite(rs, record.drawAngle + record.spriteAngle);
                 if (record.textureImage && !record.isCompoSprite) {
                     rs.translation =
                         math::float2(-m_topLeftX / record.scaleX, -m_topLeftY / record.scaleY);
@@ -424,7 +403,7 @@ void GameLua::drawCompound(RenderObjectData& record) {
     const b2Rot& rotation = record.body->GetTransform().q;
     const float s = rotation.s, c = rotation.c;
     for (size_t j = 0; j < record.childOffsets.size(); ++j) {
-        setStateAngle(rs, record.drawAngle + record.childAngles[j]);
+        rotateSprite(rs, record.drawAngle + record.childAngles[j]);
         const b2Vec2 offset = record.childOffsets[j];
         const float cx = record.drawX + (c * offset.x - s * offset.y);
         const float cy = record.drawY + (s * offset.x + c * offset.y);
@@ -456,7 +435,7 @@ void GameLua::drawDecorations(RenderObjectData& record) {
     float angle = record.drawAngle;
     for (int i = 0; i < d.amount; ++i) {
         rs.pivot = sprite.pivot();
-        setStateAngle(rs, angle);
+        rotateSprite(rs, angle);
         rs.translation = math::float2(-m_topLeftX / sx, -m_topLeftY / sy);
         rs.scale = math::float2(m_worldScale * sx, m_worldScale * sy);
         sprite.draw(m_context, record.drawX * kPixelsPerMetre / sx,
@@ -474,11 +453,11 @@ void GameLua::drawCompoOrNormalSprite(RenderObjectData& record, bool unscaled) {
     const float sy = unscaled ? 1.f : record.scaleY;
     float m = 1.f;
     if (record.flipped) {
-        setStateAngle(rs, -record.drawAngle);
+        rotateSprite(rs, -record.drawAngle);
         m = -1.f;
     }
     if (record.fixedSpriteAngle)
-        setStateAngle(rs, record.initialAngle);
+        rotateSprite(rs, record.initialAngle);
     rs.scale = math::float2(m * ws * sx, ws * sy);
     rs.translation = math::float2(m * (record.pivotOffsetX - m_topLeftX) / sx,
                                   (record.pivotOffsetY - m_topLeftY) / sy);
@@ -636,7 +615,7 @@ int GameLua::setRenderState(lua::LuaState* lua) {
     if (count >= 4)
         rs.scale = pair(3);
     if (count >= 5)
-        setStateAngle(rs, lua->toNumber(5));
+        rotateSprite(rs, lua->toNumber(5));
     if (count >= 7)
         rs.pivot = pair(6);
     if (count == 8)
@@ -675,7 +654,7 @@ int GameLua::renderGravityVisuals(lua::LuaState* lua) {
             // Eight copies 45 degrees apart: the four right angles, then the diagonals.
             for (const float start : {0.f, lang::Math::PI / 4.f}) {
                 for (int j = 0; j < 4; ++j) {
-                    setStateAngle(rs, start + static_cast<float>(j) * lang::Math::PI / 2.f);
+                    rotateSprite(rs, start + static_cast<float>(j) * lang::Math::PI / 2.f);
                     sprite.draw(m_context, ix, iy);
                 }
             }
@@ -693,8 +672,8 @@ int GameLua::renderGravityVisuals(lua::LuaState* lua) {
         const float s = scale * k;
         rs.translation = math::float2(x / s, y / s);
         rs.scale = math::float2(s, s);
-        setStateAngle(rs, static_cast<float>(static_cast<double>(a) +
-                                             static_cast<double>(lang::Math::PI) / 2.0));
+        rotateSprite(rs, static_cast<float>(static_cast<double>(a) +
+                                            static_cast<double>(lang::Math::PI) / 2.0));
         rs.pivot = slice.pivot();
         const lua::LuaTable visuals = field.getTable("gravityVisuals");
         const float sinA = std::sin(a);
