@@ -2,7 +2,8 @@
 
 // The script host over a real OpenGL ES context on a headless screen, with sprite
 // sheets whose images are made in memory, so that what the scene natives draw can be
-// read back pixel by pixel. Compiled with the back end's API like the back-end tests.
+// read back pixel by pixel. Compiled with the back end's API like the back-end tests,
+// once for OpenGL ES 1.1 and once for 2.0; tests name their suite with GL_SUITE.
 
 #include "framework/App.h"
 #include "game/CompoSprite.h"
@@ -168,5 +169,6 @@ protected:
     /// The screen pixel as 0xRRGGBB.
     static uint32_t at(int x, int y) { return rgb(screenPixel(x, y)); }
 };
+using GL_SUITE(SceneTest) = SceneTest;
 
 } // namespace scenetest

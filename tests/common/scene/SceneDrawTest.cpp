@@ -19,7 +19,7 @@ std::string box(const std::string& name, const std::string& sprite, float x, flo
            std::to_string(y) + ", 1, 1, 0, 0.5, 0, true, false, " + std::to_string(z) + ")\n";
 }
 
-TEST_F(SceneTest, ObjectsAreDrawnByDrawKeyOverTheBackground) {
+TEST_F(GL_SUITE(SceneTest), ObjectsAreDrawnByDrawKeyOverTheBackground) {
     // Both at 100 px; "low" comes later but lies below. "over" at key 170 and "under"
     // at key -3 are never drawn.
     run(box("high", "red", 5.f, 5.f, 2.f) + box("low", "pink", 5.4f, 5.f, 1.f) +
@@ -41,7 +41,7 @@ TEST_F(SceneTest, ObjectsAreDrawnByDrawKeyOverTheBackground) {
         EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
-TEST_F(SceneTest, ObjectsAreDrawnAtTheirInterpolatedPose) {
+TEST_F(GL_SUITE(SceneTest), ObjectsAreDrawnAtTheirInterpolatedPose) {
     run(box("a", "arrow", 5.f, 5.f, 1.f));
     // The pose between two steps, turned a quarter: the green left half goes up.
     GameLua::RenderObjectData& a = record("a");
@@ -55,7 +55,7 @@ TEST_F(SceneTest, ObjectsAreDrawnAtTheirInterpolatedPose) {
     EXPECT_EQ(at(100, 100), 0xFFFFFF) << "not at the body's position";
 }
 
-TEST_F(SceneTest, AFlippedSpriteIsMirroredAboutItsPivot) {
+TEST_F(GL_SUITE(SceneTest), AFlippedSpriteIsMirroredAboutItsPivot) {
     run(box("plain", "arrow", 5.f, 5.f, 1.f) + box("flipped", "arrow", 10.f, 5.f, 1.f));
     record("flipped").flipped = true;
     drawFrame("drawGameNative(-1)");
@@ -67,7 +67,7 @@ TEST_F(SceneTest, AFlippedSpriteIsMirroredAboutItsPivot) {
     EXPECT_EQ(at(208, 100), WHITE);
 }
 
-TEST_F(SceneTest, TheCameraMovesAndScalesTheWorld) {
+TEST_F(GL_SUITE(SceneTest), TheCameraMovesAndScalesTheWorld) {
     run(box("a", "red", 5.f, 5.f, 1.f) + "setTopLeft(50, 25)\nsetWorldScale(2)\n");
     drawFrame("drawGameNative(-1)");
     // (100 - 50) x 2 = 100 and (100 - 25) x 2 = 150; the sprite spans 32 pixels.
@@ -78,7 +78,7 @@ TEST_F(SceneTest, TheCameraMovesAndScalesTheWorld) {
     EXPECT_EQ(at(100, 100), WHITE);
 }
 
-TEST_F(SceneTest, DecorationsTurnByTheirIncrement) {
+TEST_F(GL_SUITE(SceneTest), DecorationsTurnByTheirIncrement) {
     run(box("a", "red", 5.f, 5.f, 1.f) + "setBGColor(0, 0, 0)\n");
     GameLua::RenderObjectData& a = record("a");
     a.hasDecoration = true;
@@ -97,7 +97,7 @@ TEST_F(SceneTest, DecorationsTurnByTheirIncrement) {
     EXPECT_EQ(at(110, 110), 0u) << "two copies only";
 }
 
-TEST_F(SceneTest, AnObjectWithoutASpriteStopsTheDrawingAfterTheObjectsBeforeIt) {
+TEST_F(GL_SUITE(SceneTest), AnObjectWithoutASpriteStopsTheDrawingAfterTheObjectsBeforeIt) {
     run(box("a", "red", 5.f, 5.f, 1.f) + box("b", "red", 10.f, 5.f, 1.f) +
         "setTexture('a', 'stripes')\n");
     record("b").sprite = nullptr;
@@ -110,7 +110,7 @@ TEST_F(SceneTest, AnObjectWithoutASpriteStopsTheDrawingAfterTheObjectsBeforeIt) 
     EXPECT_NE(at(96, 96), WHITE);
 }
 
-TEST_F(SceneTest, AMaskedTextureBlendsTheBaseImageThroughTheMask) {
+TEST_F(GL_SUITE(SceneTest), AMaskedTextureBlendsTheBaseImageThroughTheMask) {
     run(box("a", "mask", 5.f, 5.f, 1.f) + "setTexture('a', 'stripes')\nsetBGColor(0, 0, 255)\n");
     drawFrame("drawGameNative(-1)");
     // The mask covers (100, 100) to (115, 115). The base repeats every 8 pixels from
@@ -137,7 +137,7 @@ TEST_F(SceneTest, AMaskedTextureBlendsTheBaseImageThroughTheMask) {
 namespace scenetest {
 namespace {
 
-TEST_F(SceneTest, TheBackgroundColourClampsEachComponent) {
+TEST_F(GL_SUITE(SceneTest), TheBackgroundColourClampsEachComponent) {
     struct Case {
         const char* call;
         int red, green, blue;
@@ -159,7 +159,7 @@ TEST_F(SceneTest, TheBackgroundColourClampsEachComponent) {
     }
 }
 
-TEST_F(SceneTest, RectangleColourWordsSpillOutOfRangeComponents) {
+TEST_F(GL_SUITE(SceneTest), RectangleColourWordsSpillOutOfRangeComponents) {
     struct Case {
         const char* colour;
         uint32_t pixel;
@@ -176,7 +176,7 @@ TEST_F(SceneTest, RectangleColourWordsSpillOutOfRangeComponents) {
     }
 }
 
-TEST_F(SceneTest, RectanglesLandAtExactPixels) {
+TEST_F(GL_SUITE(SceneTest), RectanglesLandAtExactPixels) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("setRenderState(100, 50)\n"
               "drawRect(1, 0, 0, 1, 10, 10, 30, 20, true)\n"
@@ -205,7 +205,7 @@ TEST_F(SceneTest, RectanglesLandAtExactPixels) {
     EXPECT_EQ(state().translation.y, 0.f);
 }
 
-TEST_F(SceneTest, LinesAndRectangleOutlinesFollowTheirEnds) {
+TEST_F(GL_SUITE(SceneTest), LinesAndRectangleOutlinesFollowTheirEnds) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("drawLine2D(200, 50, 300, 50, 9, 0, 255, 0, 255)\n"
               "drawRectLines(20, 100, 120, 200, 3, 255, 255, 255, 255)\n");
@@ -219,7 +219,7 @@ TEST_F(SceneTest, LinesAndRectangleOutlinesFollowTheirEnds) {
     EXPECT_EQ(at(70, 150), 0u);
 }
 
-TEST_F(SceneTest, TexturedLinesCoverTheirQuadToThePixel) {
+TEST_F(GL_SUITE(SceneTest), TexturedLinesCoverTheirQuadToThePixel) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("drawTexturedLine2D('red', 50, 200, 150, 200, 10, 0, 0, 0, 0)\n"
               "drawTexturedLine2D('red', 300, 150, 300, 250, 10, 0, 0, 0, 0)\n"
@@ -252,7 +252,7 @@ TEST_F(SceneTest, TexturedLinesCoverTheirQuadToThePixel) {
         EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
-TEST_F(SceneTest, ThinTexturedLinesAreOnePixelWide) {
+TEST_F(GL_SUITE(SceneTest), ThinTexturedLinesAreOnePixelWide) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("drawTexturedLine2D('red', 50, 100, 150, 100, 0, 0, 0, 0, 0)\n"
               "setRenderState(0, 0, 1, 0.5)\n"
@@ -262,7 +262,7 @@ TEST_F(SceneTest, ThinTexturedLinesAreOnePixelWide) {
     EXPECT_EQ(at(100, 101), 0u);
 }
 
-TEST_F(SceneTest, ARubberBandStretchesItsSpriteAlongTheSegment) {
+TEST_F(GL_SUITE(SceneTest), ARubberBandStretchesItsSpriteAlongTheSegment) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("drawRubberband(20, 280, 120, 280, 10, 'red')\n"
               "drawRubberband(20, 20, 120, 20, 10, 'nothing')\n");
@@ -274,7 +274,7 @@ TEST_F(SceneTest, ARubberBandStretchesItsSpriteAlongTheSegment) {
     EXPECT_EQ(at(70, 285), 0u);
 }
 
-TEST_F(SceneTest, TheRenderStateTakesTwoToEightNumbers) {
+TEST_F(GL_SUITE(SceneTest), TheRenderStateTakesTwoToEightNumbers) {
     struct Case {
         const char* arguments;
         const char* error;
@@ -315,7 +315,7 @@ TEST_F(SceneTest, TheRenderStateTakesTwoToEightNumbers) {
     }
 }
 
-TEST_F(SceneTest, TheSelectedTexturedObjectIsCutFromItsTexture) {
+TEST_F(GL_SUITE(SceneTest), TheSelectedTexturedObjectIsCutFromItsTexture) {
     run("setBGColor(0, 0, 255)\n");
     drawFrame("drawSelectedTexturizedObject('mask', 'stripes', 5, 5, 1, 1)\n"
               "drawSelectedTexturizedObject('nothing', 'stripes', 10, 5, 1, 1)\n"
@@ -328,7 +328,7 @@ TEST_F(SceneTest, TheSelectedTexturedObjectIsCutFromItsTexture) {
     EXPECT_EQ(m_host->maskedImages().at("stripes")->queuedQuads(), 0);
 }
 
-TEST_F(SceneTest, TheTexturedRectangleOnlyResetsTheRenderState) {
+TEST_F(GL_SUITE(SceneTest), TheTexturedRectangleOnlyResetsTheRenderState) {
     run("setBGColor(0, 0, 0)\n");
     drawFrame("setRenderState(10, 20, 3, 4, 0.5, 6, 7, 0.25)\n"
               "drawTexturedRect('red', 0, 0, 100, 100, false)\n");
@@ -339,7 +339,7 @@ TEST_F(SceneTest, TheTexturedRectangleOnlyResetsTheRenderState) {
     EXPECT_EQ(at(50, 50), 0u);
 }
 
-TEST_F(SceneTest, NativesThatDrawNothingSayWhy) {
+TEST_F(GL_SUITE(SceneTest), NativesThatDrawNothingSayWhy) {
     run("drawLayer(3)\n");
     std::string error;
     try {
@@ -356,7 +356,7 @@ TEST_F(SceneTest, NativesThatDrawNothingSayWhy) {
 namespace scenetest {
 namespace {
 
-TEST_F(SceneTest, GravityFieldVisualsCheckTheirTableBeforeDrawing) {
+TEST_F(GL_SUITE(SceneTest), GravityFieldVisualsCheckTheirTableBeforeDrawing) {
     run("setBGColor(0, 0, 0)\n"
         "blockTable.blocks.ring = {type = 'circle'}\n"
         "blockTable.blocks.plate = {type = 'box'}\n"

@@ -103,8 +103,9 @@ protected:
         run("setAimingAidSprite('aim') enableAimingAid(true) populateAimingAid()");
     }
 };
+using GL_SUITE(ShotEffectsTest) = ShotEffectsTest;
 
-TEST_F(ShotEffectsTest, TheTrailTheAimingStreamAndParticlesAreDrawnAtTheirPlaces) {
+TEST_F(GL_SUITE(ShotEffectsTest), TheTrailTheAimingStreamAndParticlesAreDrawnAtTheirPlaces) {
     run("addToTrajectory(0, 100, 60) setNormalTrailSprite('dot')\n"
         "addToTrajectory(0, 150, 60) addToTrajectory(0, 200, 60)\n"
         "setSpecialTrailSprite('puff') addPuffToTrajectory(0, 250, 60)\n"
@@ -164,7 +165,7 @@ TEST_F(ShotEffectsTest, TheTrailTheAimingStreamAndParticlesAreDrawnAtTheirPlaces
     EXPECT_EQ(at(300, 160), 0u);
 }
 
-TEST_F(ShotEffectsTest, NothingIsDrawnOnceTheEffectsAreCleared) {
+TEST_F(GL_SUITE(ShotEffectsTest), NothingIsDrawnOnceTheEffectsAreCleared) {
     run("addToTrajectory(0, 100, 60) setNormalTrailSprite('dot')\n");
     aimAlongALine();
     run("particles.addParticles('spark', 1, 380, 160, 0, 0, 0)");
