@@ -48,15 +48,17 @@ constexpr float kFrameTime = 1.f / 60.f;
 
 /// The sprites' sizes: the floor's two frames.
 constexpr int kSizes[] = {16, 4};
-constexpr int kSpritesPerSize = 4;
+/// Sprites of each size, one in each 64 x 64 block of the sheet, so that the particles
+/// sample the sheet as widely as the floor's quads do.
+constexpr int kSpritesPerSize = 16;
 
 std::string spriteName(int size, int i) {
     return "s" + std::to_string(size) + "_" + std::to_string(i + 1);
 }
 
-/// The script's particle system of the sprites of a size: four of the sheet, a life far
-/// longer than any run, slow motion in every direction, spin, and no budget, so that one
-/// burst keeps kSprites particles alive and on screen for the whole run.
+/// The script's particle system of the sprites of a size: a life far longer than any run,
+/// slow motion in every direction, spin, and no budget, so that one burst keeps kSprites
+/// particles alive and on screen for the whole run.
 std::string particleTable(int size) {
     std::string sprites;
     for (int i = 0; i < kSpritesPerSize; ++i)
@@ -65,7 +67,7 @@ std::string particleTable(int size) {
            "  bench = { sprites = {" +
            sprites +
            "}, lifeTime = 1000000, ignoreLimits = true,\n"
-           "            minVel = 0.5, maxVel = 2, minAngleEmitter = 0, maxAngleEmitter = 360,\n"
+           "            minVel = 0.1, maxVel = 1, minAngleEmitter = 0, maxAngleEmitter = 360,\n"
            "            minAngle = 0, maxAngle = 360, minAngleVel = -2, maxAngleVel = 2,\n"
            "            minScaleBegin = 1, maxScaleBegin = 1, minScaleEnd = 1, maxScaleEnd = 1 "
            "},\n"
@@ -73,7 +75,7 @@ std::string particleTable(int size) {
 }
 
 /// Writes the floor's sheet as a PNG into the folder, and its chunk file, made by the
-/// resource builder, with four sprites of each size pivoted at their centres.
+/// resource builder, with the sprites of each size pivoted at their centres.
 void writeSheet(const fs::path& folder) {
     const std::vector<uint32_t> pixels = bench::sheetPixels();
     png_image png{};
@@ -91,10 +93,10 @@ void writeSheet(const fs::path& folder) {
             const std::string side = std::to_string(size);
             const std::string pivot = std::to_string(size / 2);
             json += separator + std::string("{\"name\": \"") + spriteName(size, i) +
-                    "\", \"x\": " + std::to_string(i * 48 + 16 - size) +
-                    ", \"y\": " + std::to_string(i * 32 + 16 - size) + ", \"width\": " + side +
-                    ", \"height\": " + side + ", \"pivotX\": " + pivot + ", \"pivotY\": " + pivot +
-                    "}";
+                    "\", \"x\": " + std::to_string(i % 4 * 64 + i / 4 * 16 + 16 - size) +
+                    ", \"y\": " + std::to_string(i / 4 * 64 + i % 4 * 16 + 16 - size) +
+                    ", \"width\": " + side + ", \"height\": " + side + ", \"pivotX\": " + pivot +
+                    ", \"pivotY\": " + pivot + "}";
             separator = ",\n";
         }
     json += "]}]}\n";
@@ -133,7 +135,7 @@ public:
         io::detail::setBundlePath(SOURCE_DIR);
         run(particleTable(size));
         run("particles.addParticles('bench', " + std::to_string(bench::kSprites) +
-            ", 240, 160, 400, 240, 0)");
+            ", 240, 160, 448, 288, 0)");
         lang::Debug::setOutput(stdout);
         std::fclose(quiet);
         m_finish = bench::entry<void(GL_APIENTRY*)()>("glFinish");
