@@ -121,6 +121,68 @@ TEST(Box2D, ADynamicBodyWithoutDensityHasAMassOfOne) {
     EXPECT_FLOAT_EQ(body->GetMass(), b2_pi);
 }
 
+/// A thin upright plate, 0.1 x 2 m, centred at (x, y).
+b2Body* plate(World& w, b2BodyType type, float x, float y) {
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x, y);
+    b2Body* body = w.world.CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(0.05f, 1.0f);
+    body->CreateFixture(&box, 1.0f);
+    return body;
+}
+
+/// A body as fast as a step lets it be (2 m), starting 1.2 m before a plate at x = 5,
+/// so that it ends past the plate without touching it unless a time of impact stops it.
+b2Body* shot(World& w, float y, bool bullet) {
+    b2Body* body = w.movingBody(300.0f, 0.0f);
+    body->SetTransform(b2Vec2(3.8f, y), 0.0f);
+    body->SetBullet(bullet);
+    return body;
+}
+
+TEST(Box2D, ContinuousCollisionStopsFastBodiesAtStaticPlatesAndBulletsAtDynamicOnes) {
+    // The time-of-impact search leaves out pairs of plain dynamic bodies only.
+    World w;
+    plate(w, b2_staticBody, 5.0f, 0.0f);
+    const b2Body* hit = plate(w, b2_dynamicBody, 5.0f, 5.0f);
+    const b2Body* missed = plate(w, b2_dynamicBody, 5.0f, 10.0f);
+    b2Body* atStatic = shot(w, 0.0f, false);
+    b2Body* bullet = shot(w, 5.0f, true);
+    b2Body* plain = shot(w, 10.0f, false);
+    w.step();
+    EXPECT_LT(atStatic->GetPosition().x, 5.0f);
+    EXPECT_LT(bullet->GetPosition().x, hit->GetPosition().x);
+    EXPECT_GT(hit->GetPosition().x, 5.0f) << "pushed";
+    EXPECT_GT(plain->GetPosition().x, missed->GetPosition().x)
+        << "tunnels, as Box2D lets plain bodies do";
+}
+
+TEST(Box2D, ABodyMadeABulletDuringTheStepStopsAtADynamicPlateInThatStep) {
+    // The first body's impact on the static plate, found by the time-of-impact search,
+    // makes the second a bullet; the search then finds the second's impact too.
+    struct MakesBullet : b2ContactListener {
+        b2Body* trigger = nullptr;
+        b2Body* target = nullptr;
+        void BeginContact(b2Contact* contact) override {
+            if (contact->GetFixtureA()->GetBody() == trigger ||
+                contact->GetFixtureB()->GetBody() == trigger)
+                target->SetBullet(true);
+        }
+    } listener;
+    World w;
+    w.world.SetContactListener(&listener);
+    plate(w, b2_staticBody, 5.0f, 0.0f);
+    const b2Body* hit = plate(w, b2_dynamicBody, 5.0f, 5.0f);
+    listener.trigger = shot(w, 0.0f, false);
+    listener.target = shot(w, 5.0f, false);
+    w.step();
+    ASSERT_TRUE(listener.target->IsBullet());
+    EXPECT_LT(listener.trigger->GetPosition().x, 5.0f);
+    EXPECT_LT(listener.target->GetPosition().x, hit->GetPosition().x);
+}
+
 TEST(Lua, RunsAChunkWithFloatNumbers) {
     static_assert(sizeof(lua_Number) == sizeof(float));
     lua_State* L = luaL_newstate();
