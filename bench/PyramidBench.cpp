@@ -18,11 +18,13 @@
 //
 // Run:   build/default/bench/pyramid_bench
 // It needs love, xvfb-run and xauth (tools/setup.sh installs them) and the anchor's
-// folder: LOVE_PYRAMID_DIR, else the one configured at build time. Without them it
-// reports our figures only. Each is run three times; the figures are the medians. The counts of
-// awake bodies and contacts at the end of each simulated second are printed for both, and the
-// ratios are only printed when they have the same shape: physics times of a pyramid that stands and
-// sleeps are not comparable with those of one that collapses and stays awake.
+// folder: LOVE_PYRAMID_DIR, else the one configured at build time; without them it
+// reports our figures only. Each of the 5 repetitions runs ours, then LÖVE, so that the
+// load of a shared machine weighs on both alike; the figures are the medians. The
+// counts of awake bodies and contacts at the end of each simulated second are printed
+// for both, and the ratios only when they have the same shape: physics times of a
+// pyramid that stands and sleeps are not comparable with those of one that collapses
+// and stays awake.
 #include "BenchBundle.h"
 #include "Program.h"
 #include "PyramidScene.h"
@@ -122,13 +124,15 @@ std::string gameLogic(int boxes) {
     return text;
 }
 
-/// A 20 x 20 box picture: a dark edge round a checker of two oranges, opaque.
+/// The sheet's image: a 32 x 32 sheet, power-of-two sized as sheets are, with the 20 x 20
+/// box picture in its top-left corner: a dark edge round a checker of two oranges, opaque.
 void writeBoxImage(const fs::path& path) {
+    constexpr int kSheet = 32;
     constexpr int kSide = 20;
-    std::vector<uint8_t> rgba(kSide * kSide * 4);
+    std::vector<uint8_t> rgba(kSheet * kSheet * 4);
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
-            uint8_t* p = &rgba[static_cast<size_t>((y * kSide + x) * 4)];
+            uint8_t* p = &rgba[static_cast<size_t>((y * kSheet + x) * 4)];
             const bool edge = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
             const bool check = (x / 5 + y / 5) % 2 == 0;
             p[0] = edge ? 38 : check ? 230 : 204;
@@ -139,8 +143,8 @@ void writeBoxImage(const fs::path& path) {
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    png.width = kSide;
-    png.height = kSide;
+    png.width = kSheet;
+    png.height = kSheet;
     png.format = PNG_FORMAT_RGBA;
     LANG_ASSERT(png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr));
 }
@@ -320,13 +324,6 @@ std::map<std::pair<std::string, int>, std::vector<Figures>>& allFigures() {
     return figures;
 }
 
-void report(benchmark::State& state, const std::string& engine, const Figures& f) {
-    state.counters["physics_ms"] = f.physics;
-    state.counters["draw_ms"] = f.draw;
-    state.counters["host_ms"] = f.host;
-    allFigures()[{engine, static_cast<int>(state.range(0))}].push_back(f);
-}
-
 /// The host's log goes nowhere while the game runs.
 class QuietLog {
 public:
@@ -340,43 +337,42 @@ private:
     std::FILE* m_null;
 };
 
-void BM_PyramidOurs(benchmark::State& state) {
+/// Each repetition runs our game and then LÖVE, one after the other, so that the load
+/// of a shared machine weighs on both alike.
+void BM_Pyramid(benchmark::State& state) {
     const int boxes = static_cast<int>(state.range(0));
     const PyramidBundle bundle(boxes);
+    const bool love = loveAvailable();
+    if (!love)
+        std::fprintf(stderr, "pyramid_bench: LÖVE, xvfb-run or the anchor's folder is missing: "
+                             "our figures only\n");
     for (auto _ : state) {
-        const QuietLog quiet;
-        report(state, "ours", runOurs(bundle));
+        Figures ours;
+        {
+            const QuietLog quiet;
+            ours = runOurs(bundle);
+        }
+        state.counters["physics_ms"] = ours.physics;
+        state.counters["draw_ms"] = ours.draw;
+        state.counters["host_ms"] = ours.host;
+        allFigures()[{"ours", boxes}].push_back(ours);
+        Figures peer;
+        if (love && runLove(boxes, peer)) {
+            state.counters["love_physics_ms"] = peer.physics;
+            state.counters["love_draw_ms"] = peer.draw;
+            allFigures()[{"love", boxes}].push_back(peer);
+        }
     }
     io::detail::setBundlePath(".");
     io::detail::setAppdataPath(".");
 }
 
-void BM_PyramidLove(benchmark::State& state) {
-    if (!loveAvailable()) {
-        state.SkipWithError("LÖVE, xvfb-run or the anchor's folder is missing");
-        return;
-    }
-    for (auto _ : state) {
-        Figures f;
-        if (!runLove(static_cast<int>(state.range(0)), f)) {
-            state.SkipWithError("LÖVE did not run");
-            return;
-        }
-        report(state, "love", f);
-    }
-}
-
-BENCHMARK(BM_PyramidOurs)
+BENCHMARK(BM_Pyramid)
     ->Arg(500)
     ->Arg(1000)
     ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PyramidLove)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false)
     ->Unit(benchmark::kMillisecond);
 
 std::string joined(const std::vector<int>& values) {
