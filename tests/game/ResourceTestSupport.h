@@ -4,6 +4,7 @@
 // them, and images that record what is drawn with them.
 
 #include "gr/Image.h"
+#include "gr/RenderState2D.h"
 #include "io/detail/Roots.h"
 #include "lang/Exception.h"
 #include "math/float2.h"
@@ -122,6 +123,8 @@ struct Draw {
     math::float2 uv[4];
     math::float2 pivot;
     bool hasColours = false;
+    /// The context's 2D state at the draw.
+    gr::RenderState2D state;
 };
 
 /// An image that draws nothing and appends each draw to a shared list.
@@ -170,6 +173,7 @@ private:
             d.uv[i] = uv[i];
         }
         d.pivot = context->getRenderState2D().pivot;
+        d.state = context->getRenderState2D();
         d.hasColours = colours != nullptr;
         m_draws->push_back(d);
     }

@@ -65,7 +65,6 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
     registerNotificationNatives(*this);
     registerVideoNatives(*this);
     registerOnlineNatives(*this);
-    registerPendingNatives(*this);
     NativeIndex natives = indexNatives();
     bindNatives(natives, nativesBeforeDeviceId());
     {

@@ -517,7 +517,8 @@ public:
     int getBGColorLua(lua::LuaState* lua);
     /// Draws a plain or composite object at its pose; unscaled ignores its scale.
     void drawCompoOrNormalSprite(RenderObjectData& record, bool unscaled);
-    /// Drawn inside drawGame by the theme layers.
+    /// The ground band below the first foreground layer and the foreground layers,
+    /// tiled with a horizontal parallax; drawGame calls it at its foreground key.
     void drawForegroundNative();
 
     // Primitives and the render state (natives/DrawingNatives.cpp).
@@ -591,6 +592,15 @@ public:
     /// r, g, b as the theme gave them.
     const std::array<float, 3>& skyColor() const { return m_skyColor; }
     const std::array<float, 3>& groundColor() const { return m_groundColor; }
+    /// Makes the sky colour the background colour and draws the background layers, all
+    /// of them for a negative index, else the one of that index, with the parallax of
+    /// the script's screen table measured from the starting camera.
+    void drawBackground(float layer);
+    /// The foreground layers as a backdrop, tiled or zoomed, each with its theme sprites.
+    void drawForeground();
+    /// Whether a background drawing has latched the starting camera since the last
+    /// level loading.
+    bool cameraInitialised() const { return m_cameraInitialised; }
 
     // UI text and boxes (natives/DrawingNatives.cpp).
     /// (item, offsetX, offsetY [, scaleX, scaleY [, angle [, alpha]]]): draws a text
@@ -780,6 +790,13 @@ private:
     std::array<float, 3> m_groundColor{};
     std::vector<ThemeLayerData> m_themeLayers;
     std::vector<ThemeLayerData> m_foregroundThemeLayers;
+    /// The screen table and zoom when the background drawing latched the starting
+    /// camera, and the screen's height ratio to 768 at the first latch.
+    bool m_cameraInitialised = false;
+    float m_referenceHeightRatio = 0.f;
+    float m_startScreenX = 0.f;
+    float m_startScreenY = 0.f;
+    float m_startWorldScale = 0.f;
 
     // The frame step.
     bool m_physicsEnabled = false;
@@ -898,6 +915,12 @@ private:
     MaskedImage& maskedImageFor(const std::string& texture);
     /// Draws and empties every masked image, in texture-name order.
     void renderMaskedImages();
+
+    // Parts of the theme drawing (natives/ThemeNatives.cpp).
+    /// Keeps the screen table's position and the zoom as the starting camera unless
+    /// one is kept.
+    void latchStartingCamera(float screenX, float screenY);
+    void drawBackgroundLayer(ThemeLayerData& layer);
 
     // Parts of the frame step.
     void startAudioIfEnabled();

@@ -92,6 +92,7 @@ void GameLua::loadLevel(const std::string& levelName) {
     if (levelName != m_currentLevelName) {
         // Another level starts from its own camera; loading the same one keeps it.
         m_startingCameraValue = false;
+        m_cameraInitialised = false;
         m_currentLevelName = levelName;
     }
     LoadingFlag loading(m_levelLoading);
@@ -114,6 +115,7 @@ void GameLua::loadLevel(const std::string& levelName) {
 void GameLua::loadPreviousLevel(const std::string&) {
     requireUnlockedWorld("loadPreviousLevel");
     m_startingCameraValue = false;
+    m_cameraInitialised = false;
     LoadingFlag loading(m_levelLoading);
     clearLevelWorld();
     bool gaveMultiplier = false;

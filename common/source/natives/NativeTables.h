@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 class GameLua;
 
 // One registration function per area of natives. Each hands its area's table to the
@@ -26,7 +24,3 @@ void registerGameCenterNatives(GameLua& host);
 void registerNotificationNatives(GameLua& host);
 void registerVideoNatives(GameLua& host);
 void registerOnlineNatives(GameLua& host);
-/// The placeholders of the natives not built yet.
-void registerPendingNatives(GameLua& host);
-/// The natives that are registered as placeholders, in no particular order.
-std::span<const char* const> pendingNatives();

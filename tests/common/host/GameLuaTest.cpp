@@ -8,7 +8,6 @@
 #include "lua/LuaStackRestore.h"
 #include "lua/LuaState.h"
 #include "natives/NativeOrder.h"
-#include "natives/NativeTables.h"
 #include "pf/DeviceID.h"
 #include "pf/LocalNotificationsImpl.h"
 #include "pf/LocalNotificationsListener.h"
@@ -249,7 +248,7 @@ const char* const kNativeNames[] = {
 };
 static_assert(std::size(kNativeNames) == 217);
 
-// The natives that are built; every other one is a placeholder.
+// Every native, as the areas build them.
 const std::set<std::string> kBuiltNatives = {
     "startNewTrajectory",
     "addToTrajectory",
@@ -467,6 +466,9 @@ const std::set<std::string> kBuiltNatives = {
     "rotateThemeSprites",
     "setThemeSprite",
     "setThemeOffsetY",
+    "drawBackgroundNative",
+    "drawForegroundNative",
+    "drawForeground",
 };
 
 class TestApp : public framework::App, public GameAppSettings {
@@ -807,30 +809,19 @@ TEST_F(GameLuaTest, SurplusArgumentsAreIgnored) {
     EXPECT_EQ(m_os.calls, std::vector<std::string>{"setResolution 640 480"});
 }
 
-TEST_F(GameLuaTest, EveryPlaceholderRaisesAnErrorNamingItsNative) {
-    std::set<std::string> pending;
-    for (const char* name : pendingNatives()) {
-        EXPECT_TRUE(pending.insert(name).second) << name;
-        EXPECT_EQ(kBuiltNatives.count(name), 0u) << name;
-        const std::string message =
-            failureOf(std::string("local ok = _G.pcall(") + name + ", 1, 2)\nreached = true\n");
-        EXPECT_NE(message.find(std::string("Native ") + name + " is not yet available"),
-                  std::string::npos)
-            << message;
-        EXPECT_TRUE(m_host->isNil("reached")) << name;
-    }
-    std::set<std::string> all(std::begin(kNativeNames), std::end(kNativeNames));
-    std::set<std::string> covered = pending;
-    covered.insert(kBuiltNatives.begin(), kBuiltNatives.end());
-    EXPECT_EQ(covered, all);
-    EXPECT_EQ(pending.size() + kBuiltNatives.size(), 217u);
+TEST_F(GameLuaTest, EveryNativeOfTheRegistrationOrderIsBuilt) {
+    const std::set<std::string> all(std::begin(kNativeNames), std::end(kNativeNames));
+    EXPECT_EQ(kBuiltNatives, all);
+    EXPECT_EQ(kBuiltNatives.size(), 217u);
 }
 
-TEST_F(GameLuaTest, APlaceholderInsideACoroutineRaisesTheCoroutineError) {
-    const std::string name = pendingNatives().front();
-    const std::string message = failureOf("co = _G.coroutine.create(function() " + name +
-                                          "() end)\n_G.coroutine.resume(co)\n");
-    EXPECT_EQ(message.rfind("Natives cannot be called from inside a coroutine", 0), 0u) << message;
+TEST_F(GameLuaTest, ANativeInsideACoroutineRaisesTheCoroutineError) {
+    for (const char* name : {"setBGColor", "drawBoxNative"}) {
+        const std::string message = failureOf(std::string("co = _G.coroutine.create(function() ") +
+                                              name + "() end)\n_G.coroutine.resume(co)\n");
+        EXPECT_EQ(message.rfind("Natives cannot be called from inside a coroutine", 0), 0u)
+            << message;
+    }
 }
 
 TEST_F(GameLuaTest, ActivateCallsNoScriptBeforeTheGameLogicHasRun) {

@@ -195,10 +195,15 @@ TEST_F(LevelNativesTest, LoadingEmptiesTheMaskedImagesAndClearsTheStartingCamera
         {"loadLevel('levels/level2')", false},
         {"loadPreviousLevel('levels/level2')", false},
     };
+    // A background layer latches the starting camera when it is drawn.
+    run("themes = {plain = {skyColor = {}, groundColor = {}, bgLayers = {{}}, fgLayers = {}}}\n"
+        "setTheme('plain') screen = {x = 0, y = 0}");
     for (const auto& c : kCases) {
-        run("setStartingCameraValue(true)");
+        run("setStartingCameraValue(false) drawBackgroundNative(-1)");
+        ASSERT_TRUE(m_host->startingCameraValue() && m_host->cameraInitialised());
         run(c.load);
         EXPECT_EQ(m_host->startingCameraValue(), c.keeps) << c.load;
+        EXPECT_EQ(m_host->cameraInitialised(), c.keeps) << c.load;
     }
 }
 

@@ -1,11 +1,13 @@
 // The theme natives over a recording context: the layers setTheme reads, the theme
 // sprites the natives add, change and remove, and how the frame moves them.
 #include "game/Resources.h"
+#include "gr/RenderState2D.h"
 #include "host/GameLua.h"
 #include "io/ByteArrayInputStream.h"
 #include "lang/Exception.h"
 #include "lang/Math.h"
 #include "lua/LuaState.h"
+#include "math/float2.h"
 #include "scene/ThemeLayers.h"
 #include "tests/common/WorldFixtures.h"
 #include "tests/game/ResourceTestSupport.h"
@@ -502,6 +504,394 @@ TEST_F(ThemeNativesTest, AnOffsetForAThemeWithTooFewLayersMovesNoLayer) {
     EXPECT_NE(failure.find("Tried to get value 3 from table"), std::string::npos) << failure;
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(m_theme->background(i).offsetY, 0.f) << i;
+}
+
+} // namespace
+
+namespace {
+
+/// Where one sprite of the theme sheet was drawn: its size, and its pivot on the screen
+/// under the render state of the draw.
+struct Placed {
+    float width;
+    float height;
+    float x;
+    float y;
+};
+
+/// The pivot of the theme sheet's sprite of that width.
+math::float2 pivotOfWidth(float width) {
+    return width == 200.f  ? math::float2(10, 20)
+           : width == 32.f ? math::float2(16, 8)
+                           : math::float2(4, 4);
+}
+
+/// The layers drawn on a 1024 x 768 screen, where the screen's ratios to 1024 x 768 are 1.
+class ThemeDrawingTest : public ThemeNativesTest {
+protected:
+    void SetUp() override {
+        ThemeNativesTest::SetUp();
+        m_theme.reset();
+        m_theme = std::make_unique<ThemeHost>(1024, 768);
+        run(kThemes);
+        run("screen = {x = 0, y = 0}");
+    }
+    restest::StubContext& context() { return *m_theme->context; }
+    void clear() {
+        context().draws->clear();
+        context().clearCalls();
+    }
+    std::vector<Placed> placed() const {
+        std::vector<Placed> out;
+        for (const restest::Draw& d : *m_theme->context->draws) {
+            const float w = d.corners[3].x - d.corners[0].x;
+            const float h = d.corners[3].y - d.corners[0].y;
+            const math::float2 p = pivotOfWidth(w);
+            out.push_back({w, h, (d.corners[0].x + p.x + d.state.translation.x) * d.state.scale.x,
+                           (d.corners[0].y + p.y + d.state.translation.y) * d.state.scale.y});
+        }
+        return out;
+    }
+    std::vector<float> widths() const {
+        std::vector<float> out;
+        for (const Placed& p : placed())
+            out.push_back(p.width);
+        return out;
+    }
+    std::vector<testsupport::RecordingContext::Call> fills() const {
+        return m_theme->context->callsNamed("fillRect2D");
+    }
+};
+
+TEST_F(ThemeDrawingTest, TheBackgroundDrawsTheLayersOfItsArgumentOnTheSkyColour) {
+    run("themes.three = {skyColor = {r = 10, g = 20, b = 300}, groundColor = {}, fgLayers = {},\n"
+        "  bgLayers = {{sprite = 'hill', bLoop = false}, {sprite = 'cloud', bLoop = false},\n"
+        "              {sprite = 'f1', bLoop = false}}}\n"
+        "setTheme('three')");
+    const struct {
+        float layer;
+        std::vector<float> widths;
+    } kCases[] = {
+        {-1.f, {200, 32, 8}}, {-0.5f, {200, 32, 8}}, {1.7f, {32}},
+        {0.f, {200}},         {2.2f, {8}},           {3.f, {}},
+    };
+    for (const auto& c : kCases) {
+        clear();
+        host().drawBackground(c.layer);
+        EXPECT_EQ(widths(), c.widths) << c.layer;
+        // Each component is kept between 0 and 255.
+        EXPECT_EQ(host().getBGColor(), 0x0A14FF) << c.layer;
+    }
+}
+
+TEST_F(ThemeDrawingTest, WithoutAThemeOnlyTheBackgroundColourIsSet) {
+    m_theme.reset();
+    ThemeHost bare(1024, 768);
+    bare.run("drawBackgroundNative(-1) drawForegroundNative() drawForeground()");
+    EXPECT_EQ(bare.host->getBGColor(), 0);
+    EXPECT_TRUE(bare.context->draws->empty());
+    EXPECT_TRUE(bare.context->callsNamed("fillRect2D").empty());
+    EXPECT_FALSE(bare.host->cameraInitialised());
+}
+
+TEST_F(ThemeDrawingTest, TheBackgroundParallaxFollowsTheScreenFromTheStartingCamera) {
+    // A still layer of "hill" (200 x 100, pivot (10, 20)); the camera is latched at the
+    // screen (10, 20) and zoom 1, then the screen and the zoom move.
+    const struct {
+        const char* layer;
+        float screenX, screenY, zoom;
+        float x, y, angle;
+    } kCases[] = {
+        // No depth: the screen does not move the layer; A = -200, B = 100.
+        {"", 110, 60, 1, -100, 50, 0},
+        // Depth 0.5: dX = 50, dY = 20, lz = 0.5, S = 1.5, A = -400, B = 200.
+        {"zDistance = 0.5", 110, 60, 1, -225, 90, 0},
+        {"zDistance = 0.5, angleMult = 0.1, xMult = 2, yMult = 0", 110, 60, 1, -250, 100, 0.25f},
+        {"zDistance = 0.5", 10, 20, 1, -200, 100, 0},
+        // The zoom grows by 0.5 at twice the speed: lz = 1, S = 2, A = -600, B = 300.
+        {"scaleSpeed = 2", 10, 20, 1.5f, -300, 150, 0},
+        {"posX = -3201, posY = 4", 10, 20, 1, -101, 54, 0},
+        {"offsetX = 30, offsetY = -10, scale = 2", 10, 20, 1, -170, 90, 0},
+    };
+    for (const auto& c : kCases) {
+        run(std::string("themes.deep = {skyColor = {}, groundColor = {}, fgLayers = {},\n"
+                        "  bgLayers = {{sprite = 'hill', bLoop = false, ") +
+            c.layer +
+            "}}}\n"
+            "setTheme('deep') setStartingCameraValue(false) setWorldScale(1)\n"
+            "screen.x = 10 screen.y = 20 drawBackgroundNative(-1)");
+        ASSERT_TRUE(host().startingCameraValue());
+        run("screen.x = " + std::to_string(c.screenX) + " screen.y = " + std::to_string(c.screenY) +
+            " setWorldScale(" + std::to_string(c.zoom) + ")");
+        clear();
+        run("drawBackgroundNative(0)");
+        const std::vector<Placed> drawn = placed();
+        ASSERT_EQ(drawn.size(), 1u) << c.layer;
+        EXPECT_FLOAT_EQ(drawn[0].x, c.x) << c.layer;
+        EXPECT_FLOAT_EQ(drawn[0].y, c.y) << c.layer;
+        EXPECT_FLOAT_EQ(m_theme->background(0).angle, c.angle) << c.layer;
+        EXPECT_FLOAT_EQ((*context().draws)[0].state.angle, c.angle) << c.layer;
+    }
+    EXPECT_EQ(m_theme->background(0).posX, 0.f);
+}
+
+TEST_F(ThemeDrawingTest, TheStartingCameraStaysUntilItIsCleared) {
+    run("themes.deep = {skyColor = {}, groundColor = {}, fgLayers = {},\n"
+        "  bgLayers = {{sprite = 'hill', bLoop = false, zDistance = 1, scaleSpeed = 0}}}\n"
+        "setTheme('deep')");
+    EXPECT_FALSE(host().cameraInitialised());
+    // Each step: the screen x, whether the latch is cleared first, the pivot's x.
+    const struct {
+        float screenX;
+        bool clearLatch;
+        float x;
+    } kSteps[] = {{40, false, -100},
+                  {60, false, -110},
+                  {100, false, -130},
+                  {100, true, -100},
+                  {90, false, -95}};
+    for (const auto& step : kSteps) {
+        if (step.clearLatch)
+            run("setStartingCameraValue(false)");
+        run("screen.x = " + std::to_string(step.screenX));
+        clear();
+        run("drawBackgroundNative(-1)");
+        ASSERT_EQ(placed().size(), 1u);
+        EXPECT_FLOAT_EQ(placed()[0].x, step.x) << step.screenX;
+        EXPECT_TRUE(host().startingCameraValue());
+        EXPECT_TRUE(host().cameraInitialised());
+    }
+}
+
+TEST_F(ThemeDrawingTest, BackgroundThemeSpritesWrapWithinTheCameraLimits) {
+    // Camera limits 10 at simulation scale 1: a still layer wraps beyond 200, a looping
+    // one beyond R = 10 * (10 + 1) = 110; both bring y back beyond 4 x 768 from startY.
+    const struct {
+        bool loop;
+        float x, y, velX, velY;
+        float wrappedX, wrappedY;
+    } kCases[] = {
+        {false, 201, 0, 5, 0, 5 - 200, 0},     {false, 201, 0, -5, 0, 201 + 800, 0},
+        {false, -201, 0, 5, 0, -201 - 800, 0}, {false, -201, 0, -5, 0, -201 + 800, 0},
+        {false, 199, 0, 5, 0, 199, 0},         {true, 111, 0, 5, 0, 1, 0},
+        {true, 111, 0, -5, 0, 221, 0},         {true, -111, 0, 5, 0, -221, 0},
+        {true, 109, 0, 5, 0, 109, 0},          {false, 0, 3073, 0, 0, 0, 10},
+        {false, 0, 3073, 0, 101, 0, -10},      {true, 0, -3073, 0, 100, 0, 10},
+    };
+    for (const auto& c : kCases) {
+        run(std::string("themes.wrap = {skyColor = {}, groundColor = {}, fgLayers = {},\n"
+                        "  bgLayers = {{sprite = 'hill', bLoop = ") +
+            (c.loop ? "true" : "false") +
+            "}}}\n"
+            "setTheme('wrap') setCameraLimits(10)\n"
+            "createThemeSprite('s', 'cloud', 5, 0, 1, 1, 0, 0, 0, false, " +
+            std::to_string(c.velX) + ", " + std::to_string(c.velY) + ")\n" +
+            "modifyThemeSprite('s', " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+            ", 1, 1, 0, 0)\n"
+            "createThemeAnimation({layer = 0, spriteName = 'cloud', isAnimation = true,"
+            " x = 5000})\n"
+            "drawBackgroundNative(0)");
+        const std::vector<ThemeSprite>& sprites = m_theme->spritesOf(0);
+        EXPECT_FLOAT_EQ(sprites[0].x, c.wrappedX) << c.loop << " " << c.x << " " << c.velX;
+        EXPECT_FLOAT_EQ(sprites[0].y, c.wrappedY) << c.loop << " " << c.y << " " << c.velY;
+        // Animations do not wrap.
+        EXPECT_EQ(sprites[1].x, 5000.f);
+    }
+}
+
+TEST_F(ThemeDrawingTest, TheGroundBandFillsBelowTheFirstForegroundLayer) {
+    // The first layer's sprite "hill" is 100 high with its pivot 20 from the top.
+    const struct {
+        const char* scale;
+        float topLeftY, zoom;
+        const char* colour;
+        int top;
+        uint32_t argb;
+    } kCases[] = {
+        {"1", 0, 1, "r = 255, g = 128, b = 0", 80, 0xFFFF8000},
+        {"2", 30, 0.5f, "r = 0, g = 0, b = 255", 65, 0xFF0000FF},
+        {"1", 100.5f, 1, "r = 1, g = 2, b = 3", -20, 0xFF010203},
+        // Components are not kept in range: 256 spills into the red byte.
+        {"1", 0, 2, "r = 0, g = 256, b = 0", 160, 0xFF010000},
+    };
+    for (const auto& c : kCases) {
+        run(std::string("themes.ground = {skyColor = {}, groundColor = {") + c.colour +
+            "}, bgLayers = {},\n"
+            "  fgLayers = {{'front', 'hill', 1, " +
+            c.scale +
+            "}, {'back', 'cloud'}}}\n"
+            "setTheme('ground') setWorldScale(" +
+            std::to_string(c.zoom) + ") setTopLeft(0, " + std::to_string(c.topLeftY) + ")");
+        clear();
+        context().getRenderState2D().alpha = 0.5f;
+        run("drawForegroundNative()");
+        const auto filled = fills();
+        ASSERT_EQ(filled.size(), 1u) << c.colour;
+        EXPECT_EQ(filled[0].args,
+                  (std::vector<double>{static_cast<double>(c.argb), 0, static_cast<double>(c.top),
+                                       1024, static_cast<double>(769 - c.top)}))
+            << c.colour;
+        EXPECT_EQ(filled[0].state.alpha, 1.f);
+        EXPECT_EQ(filled[0].state.scale.x, 1.f);
+    }
+}
+
+TEST_F(ThemeDrawingTest, ForegroundLayersTileWithTheirParallax) {
+    // "hill" is 200 wide with its pivot 10 from the left; copies go on while they start
+    // left of 1024 + 10 at zoom 1.
+    const struct {
+        const char* parallax;
+        float topLeftX;
+        float zoom;
+        float first;
+        size_t copies;
+        float fraction;
+    } kCases[] = {
+        {"1", 0, 1, -200, 7, 0},
+        {"0.5", 50, 1, -225, 7, 0},
+        {"1", 50.5f, 1, -250, 7, -0.5f},
+        {"1", -50, 1, -150, 6, 0},
+        {"0", 123, 1, -200, 7, 0},
+        // At zoom 2 half as many layer units cover the screen.
+        {"1", 0, 2, -200, 4, 0},
+    };
+    for (const auto& c : kCases) {
+        run(std::string("themes.tiles = {skyColor = {}, groundColor = {}, bgLayers = {},\n"
+                        "  fgLayers = {{'front', 'hill', ") +
+            c.parallax +
+            "}}}\n"
+            "setTheme('tiles') setWorldScale(" +
+            std::to_string(c.zoom) + ") setTopLeft(" + std::to_string(c.topLeftX) + ", 40)");
+        clear();
+        run("drawForegroundNative()");
+        const auto& draws = *context().draws;
+        ASSERT_EQ(draws.size(), c.copies) << c.parallax << " " << c.topLeftX;
+        for (size_t i = 0; i < draws.size(); ++i)
+            EXPECT_FLOAT_EQ(draws[i].corners[0].x + 10.f, c.first + 200.f * static_cast<float>(i))
+                << c.parallax << " " << c.topLeftX << " copy " << i;
+        EXPECT_FLOAT_EQ(draws[0].state.translation.x, c.fraction) << c.parallax;
+        EXPECT_FLOAT_EQ(draws[0].state.translation.y, -40.f) << c.parallax;
+        EXPECT_FLOAT_EQ(draws[0].state.scale.x, c.zoom) << c.parallax;
+    }
+}
+
+TEST_F(ThemeDrawingTest, AForegroundThemeSpriteIsMirroredInPlace) {
+    run("themes.flip = {skyColor = {}, groundColor = {}, bgLayers = {},\n"
+        "  fgLayers = {{'front', 'hill', 0.5}}}\n"
+        "setTheme('flip') setTopLeft(100, 20) setPhysicsSimulationScale(2)\n"
+        "createThemeSprite('a', 'cloud', 300, 50, 2, 1, 0.25, 0, 0, false, 0, 0)\n"
+        "createThemeSprite('b', 'cloud', 300, 50, 2, 1, 0.25, 0, 0, true, 0, 0)");
+    clear();
+    run("drawForegroundNative()");
+    std::vector<Placed> drawn = placed();
+    ASSERT_GE(drawn.size(), 2u);
+    const Placed plain = drawn[drawn.size() - 2];
+    const Placed mirrored = drawn.back();
+    ASSERT_EQ(plain.width, 32.f);
+    // x = (300 x 2 - 100 x 0.5) at zoom 1, y = 50 x 2 - 20.
+    EXPECT_FLOAT_EQ(plain.x, 550.f);
+    EXPECT_FLOAT_EQ(plain.y, 80.f);
+    EXPECT_FLOAT_EQ(mirrored.x, 550.f);
+    EXPECT_FLOAT_EQ(mirrored.y, 80.f);
+    const gr::RenderState2D& state = context().draws->back().state;
+    EXPECT_FLOAT_EQ(state.scale.x, -2.f);
+    EXPECT_FLOAT_EQ(state.angle, -0.25f);
+    EXPECT_EQ(state.pivot.x, 16.f);
+}
+
+TEST_F(ThemeDrawingTest, DrawForegroundGivesForegroundLayersNoDepth) {
+    // Depth 0: neither the camera nor the scroll moves the tiles; zoom is 1 + dws.
+    for (const char* camera : {"setTopLeft(0, 0)", "setTopLeft(130, -70)"}) {
+        run(std::string("themes.second = {skyColor = {}, groundColor = {}, bgLayers = {},\n"
+                        "  fgLayers = {{'front', 'hill', 1, 1, 7, posY = 5, offsetY = 0.25}}}\n"
+                        "setTheme('second') ") +
+            camera);
+        // A background layer without a sprite latches the zoom, so the tiles are unzoomed.
+        run("themes.second.bgLayers = {{}} setTheme('second') drawBackgroundNative(-1)");
+        clear();
+        run("drawForeground()");
+        const auto& draws = *context().draws;
+        // From -200 while x < 1024 + 10 + 200.
+        ASSERT_EQ(draws.size(), 8u) << camera;
+        EXPECT_FLOAT_EQ(draws[0].corners[0].x + 10.f, -200.f) << camera;
+        EXPECT_FLOAT_EQ(draws[0].state.translation.x, 0.f) << camera;
+        EXPECT_FLOAT_EQ(draws[0].state.translation.y, 50.f + 5.f + 192.f) << camera;
+        EXPECT_EQ(m_theme->foreground(0).zDistance, 0.f);
+    }
+}
+
+TEST_F(ThemeDrawingTest, DrawForegroundTilesUpwardsAndDrawsBackdrops) {
+    run("themes.second = {skyColor = {}, groundColor = {}, bgLayers = {},\n"
+        "  fgLayers = {{'wall', 'hill', verticalRepetition = true, posY = -250},\n"
+        "              {'sky', 'cloud', 1, 2, bgLayer = true}}}\n"
+        "setTheme('second') setWorldScale(1)\n"
+        "createThemeSprite('moon', 'f1', 10, 20, 1, 1, 0, 1, 0, false, 0, 0)");
+    clear();
+    run("drawForeground()");
+    const auto& draws = *context().draws;
+    // Eight columns of four rows, then the backdrop and its sprite.
+    ASSERT_EQ(draws.size(), 8u * 4u + 2u);
+    std::vector<float> rows;
+    for (size_t i = 0; i < 4; ++i)
+        rows.push_back(draws[i].corners[0].y + 20.f);
+    EXPECT_EQ(rows, (std::vector<float>{100, 0, -100, -200}));
+    const restest::Draw& backdrop = draws[draws.size() - 2];
+    // Sb = 2 + 0.25 plus the zoom's growth since the latch; nothing has latched the
+    // zoom, so that is all of zoom 1.
+    EXPECT_FLOAT_EQ(backdrop.state.scale.x, 3.25f);
+    EXPECT_FLOAT_EQ(backdrop.state.translation.x, 0.5f * 32.f / 3.25f);
+    EXPECT_FLOAT_EQ(draws.back().corners[0].x + 4.f, 10.f);
+}
+
+TEST_F(ThemeDrawingTest, LayersWithoutASpriteSizeNeverLoopForever) {
+    run("themes.broken = {skyColor = {}, groundColor = {}, bgLayers = {\n"
+        "    {sprite = 'missing'}, {sprite = 'hill', zDistance = -1.5, posX = 1000},\n"
+        "    {sprite = 'hill', scale = 0}},\n"
+        "  fgLayers = {{'none', 'missing'}, {'flat', 'hill', 1, 0}}}\n"
+        "setTheme('broken')\n"
+        "for layer = 0, 3 do\n"
+        "  createThemeSprite('s', 'f1', 0, 0, 1, 1, 0, layer, 0, false, 0, 0)\n"
+        "end");
+    const struct {
+        const char* call;
+        std::vector<float> widths;
+    } kCases[] = {
+        // The unknown sprite's layer draws its theme sprite once; the layer whose scale
+        // turns negative, so that its copies would step backwards, draws one copy and its
+        // theme sprite; the layer of scale 0, whose copies would never reach the screen's
+        // edge, none.
+        {"drawBackgroundNative(-1)", {8, 200, 8}},
+        {"drawForegroundNative()", {8}},
+        // Every 512 units from -512 while x < 1024 + 512.
+        {"drawForeground()", {8, 8, 8, 8}},
+    };
+    for (const auto& c : kCases) {
+        clear();
+        run(c.call);
+        EXPECT_EQ(widths(), c.widths) << c.call;
+    }
+}
+
+TEST_F(ThemeDrawingTest, TheLayersNeedTheScreenTableWhereTheyReadIt) {
+    run("setTheme('hills') screen = nil");
+    for (const char* call : {"drawBackgroundNative(-1)", "drawForeground()"})
+        EXPECT_NE(m_theme->failureOf(call).find("Tried to get value screen from table"),
+                  std::string::npos)
+            << call;
+    EXPECT_EQ(m_theme->failureOf("drawForegroundNative()"), "");
+}
+
+TEST_F(ThemeDrawingTest, TheGameDrawsTheForegroundAtItsKey) {
+    run("setTheme('hills') objects.world = {}");
+    const struct {
+        int key;
+        size_t fills;
+    } kCases[] = {{0, 1}, {5, 1}, {169, 1}, {170, 0}, {-1, 0}};
+    for (const auto& c : kCases) {
+        clear();
+        run("drawGameNative(" + std::to_string(c.key) + ")");
+        EXPECT_EQ(fills().size(), c.fills) << c.key;
+    }
 }
 
 } // namespace
