@@ -10,6 +10,7 @@
 #include "img/ImageReader.h"
 #include "io/detail/Roots.h"
 #include "io/std/BundleInputStream.h"
+#include "tests/io/TestFiles.h"
 #include "tests/support/RecordingContext.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -270,8 +272,6 @@ TEST_F(SampleAssetsTest, BlocksSheetHoldsTheListedSprites) {
     }
 }
 
-} // namespace
-
 TEST_F(SampleAssetsTest, ThemeSheetHoldsTheListedSpritesAndItsLayersRepeat) {
     lang::Ptr<game::SpriteSheet> sheet;
     const Picture p = checkSheet("tw_theme.dat", themeSheet(), sheet);
@@ -487,3 +487,31 @@ TEST_F(SampleAssetsTest, MusicLoopsWithoutAClickAndPlaysThroughout) {
     for (double from = 0; from + 2 <= t - 0.5; from += 2)
         EXPECT_GT(music.rms(from, from + 2), 0.03) << "quiet from " << from << " s";
 }
+
+// The resources are made again into a folder of the test's own: every file comes out
+// byte for byte as the build left it in the bundle (fixed seeds, no time stamps).
+TEST_F(SampleAssetsTest, MakingTheResourcesAgainWritesTheSameBytes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "resources-again";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string command = "/usr/bin/python3 '" SAMPLE_RESOURCE_SCRIPT "' '" +
+                                (dir / "out").string() + "' '" + (dir / "work").string() +
+                                "' '" RESBUILDER "' '" DEJAVU_SANS "' > '" +
+                                (dir / "log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int compared = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir / "out")) {
+        if (!e.is_regular_file())
+            continue;
+        const fs::path relative = fs::relative(e.path(), dir / "out");
+        const fs::path built = fs::path(SAMPLE_BUNDLE_DIR) / "data_iphone" / relative;
+        EXPECT_TRUE(iotest::readFile(e.path()) == iotest::readFile(built))
+            << relative << " differs from the build's";
+        ++compared;
+    }
+    EXPECT_GE(compared, 30);
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -2,7 +2,7 @@
 the ball, the spring launcher, the aiming dots and the particles."""
 import math
 
-from draw import Canvas, SheetBuilder, blur, cut, intersect, rotate, seeded, shade, shrink, union
+from draw import Canvas, SheetBuilder, blur, cut, intersect, seeded, shade, shrink, union
 
 SHAPES = {"square": (48, 48), "plank": (96, 24), "beam": (192, 24)}
 MATERIALS = ("wood", "stone", "glass")
@@ -71,7 +71,7 @@ def block(material, shape, state):
     body = c.rect(0, 0, w, h, radius)
     crack_lines = []
     if state >= 1:
-        crack_lines = cracks(rng, w, h, 2 if shape == "square" else 2, 0.45)
+        crack_lines = cracks(rng, w, h, 2, 0.45)
     if state >= 2:
         crack_lines += cracks(rng, w, h, 4, 0.75)
         for n in notches(rng, w, h):

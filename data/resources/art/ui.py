@@ -3,7 +3,7 @@ import math
 
 from PIL import ImageFont
 
-from draw import Canvas, SheetBuilder, blur, cut, rotate, shrink, union
+from draw import Canvas, SheetBuilder, blur, cut, shrink, union
 
 PANEL_FILL = (34, 46, 78, 230)
 PANEL_EDGE = (246, 226, 172, 255)
