@@ -14,6 +14,7 @@
 #include "io/detail/Roots.h"
 #include "lua/LuaException.h"
 #include "lua/LuaState.h"
+#include "tests/common/SheetArt.h"
 #include "tests/gr/gl/Draw2DTestSupport.h"
 #include "tests/io/TestFiles.h"
 #include "tests/support/RecordingOSInterface.h"
@@ -75,15 +76,9 @@ constexpr uint32_t rgb(uint32_t pixel) {
     return pixel >> 8;
 }
 
-/// A 480 x 320 headless screen, the host drawing on it and a sheet of sprites:
-/// - "red": 16 x 16 of red, pivot at its centre (8, 8);
-/// - "arrow": 16 x 16, its left half green and its right half yellow, pivot (8, 8);
-/// - "bar": 16 x 4 of white, pivot (8, 2);
-/// - "mask": 16 x 16 of white, its top eight rows opaque and the others of alpha 128,
-///   pivot (0, 0);
-/// a second sheet with "pink", 16 x 16 of magenta with pivot (8, 8); and a texture
-/// sheet "stripes" of 8 x 8 texels, four columns of red then four of green. Each sprite
-/// sits inside a border of its own colour, so filtering at its edges reads its colour.
+/// A 480 x 320 headless screen, the host drawing on it and the scene tests' art of
+/// SheetArt.h: a sheet of the blocks "red", "arrow", "bar" and "mask", a second sheet
+/// with "pink", and a texture sheet "stripes".
 class SceneTest : public gr::GR_GL_NAMESPACE::test::Draw2DTest {
 protected:
     static constexpr uint32_t RED = 0xFF0000;
@@ -107,26 +102,9 @@ protected:
         m_host = new GameLua(&m_app, m_resources.ptr(), m_lua.ptr(), m_context.ptr());
         m_host->setSpriteLookup(&m_sprites);
 
-        lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(
-            makeImage(64, 64, gr::SurfaceFormat::SURFACE_A8R8G8B8, [](int x, int y) -> uint32_t {
-                if (y < 24)
-                    return x < 24 ? 0xFFFF0000 : x < 36 ? 0xFF00FF00 : x < 48 ? 0xFFFFFF00 : 0;
-                if (y < 48)
-                    return x < 24 ? 0xFFFFFFFF : x < 48 ? (y < 36 ? 0xFFFFFFFF : 0x80FFFFFF) : 0;
-                return 0;
-            }).ptr());
-        sheet->createSprite("red", 4, 4, 16, 16, 8, 8);
-        sheet->createSprite("arrow", 28, 4, 16, 16, 8, 8);
-        sheet->createSprite("bar", 4, 30, 16, 4, 8, 2);
-        sheet->createSprite("mask", 28, 28, 16, 16, 0, 0);
-        lang::Ptr<game::SpriteSheet> other =
-            new game::SpriteSheet(makeSolidImage(32, 32, 0xFFFF00FF).ptr());
-        other->createSprite("pink", 4, 4, 16, 16, 8, 8);
-        m_sprites.sheets = {sheet, other};
-        m_sprites.textures["stripes"] = new game::SpriteSheet(
-            makeImage(8, 8, gr::SurfaceFormat::SURFACE_A8R8G8B8, [](int x, int) -> uint32_t {
-                return x < 4 ? 0xFFFF0000 : 0xFF00FF00;
-            }).ptr());
+        m_sprites.sheets = {makeSheet(sheetart::blocks(), 64, 4),
+                            makeSheet(sheetart::pinks(), 32, 4)};
+        m_sprites.textures["stripes"] = makeSheet({sheetart::stripes()}, 8, 0);
         run("objects.world = {}\n");
     }
     void TearDown() override {
@@ -134,6 +112,23 @@ protected:
         m_resources = nullptr;
         io::detail::setAppdataPath(".");
         Draw2DTest::TearDown();
+    }
+
+    /// A sheet of the sprites laid out in an image of that width.
+    lang::Ptr<game::SpriteSheet> makeSheet(const std::vector<sheetart::Sprite>& sprites, int width,
+                                           int gutter) {
+        const sheetart::Layout layout = sheetart::layOut(sprites, width, gutter);
+        lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(
+            makeImage(layout.width, layout.height, gr::SurfaceFormat::SURFACE_A8R8G8B8,
+                      [&layout](int x, int y) {
+                          return layout.argb[size_t(y) * size_t(layout.width) + size_t(x)];
+                      })
+                .ptr());
+        for (size_t i = 0; i < sprites.size(); ++i)
+            sheet->createSprite(sprites[i].name, layout.places[i].x, layout.places[i].y,
+                                sprites[i].width, sprites[i].height, sprites[i].pivotX,
+                                sprites[i].pivotY);
+        return sheet;
     }
 
     /// Runs Lua text with the host table as its environment, as the game logic runs.

@@ -13,6 +13,7 @@
 #include "io/std/FileInputStream.h"
 #include "lang/Ptr.h"
 #include "tests/common/GameFixtures.h"
+#include "tests/common/SheetArt.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,12 @@
 
 namespace capturedgame {
 
-/// A sprite of a sheet: its size, its pivot and its texel (x, y) as 0xAARRGGBB.
-struct Sprite {
-    std::string name;
-    int width = 0;
-    int height = 0;
-    int pivotX = 0;
-    int pivotY = 0;
-    std::function<uint32_t(int, int)> argb;
-};
+using sheetart::solidSprite;
+using sheetart::Sprite;
 
-/// A sprite of one colour with its pivot at its centre.
-inline Sprite solidSprite(const std::string& name, int width, int height, uint32_t argb) {
-    return {name, width, height, width / 2, height / 2, [argb](int, int) { return argb; }};
-}
-
-/// A sheet chunk file of the bundle and its sprites, laid out in rows in an image
-/// imageWidth texels wide. Each sprite's edge texels are repeated gutter times around
-/// it, so that filtering at its edges reads its own colours; a texture that repeats
-/// over its whole image has no gutter. The scripts know the sheet by the file's name
-/// without folder and suffix.
+/// A sheet chunk file of the bundle and its sprites, laid out in an image imageWidth
+/// texels wide with gutter texels around each (sheetart::layOut). The scripts know the
+/// sheet by the file's name without folder and suffix.
 struct Sheet {
     std::string file;
     std::vector<Sprite> sprites;
@@ -129,45 +116,17 @@ public:
         const std::string convert = program::find({"convert-im6.q16", "convert"});
         ASSERT_FALSE(convert.empty()) << "ImageMagick is not installed";
 
-        struct Placed {
-            int x, y;
-        };
-        std::vector<Placed> placed;
-        const int g = sheet.gutter;
-        int x = 0, y = 0, rowHeight = 0;
-        for (const Sprite& s : sheet.sprites) {
-            ASSERT_LE(s.width + 2 * g, sheet.imageWidth) << s.name;
-            if (x + s.width + 2 * g > sheet.imageWidth) {
-                x = 0;
-                y += rowHeight;
-                rowHeight = 0;
-            }
-            placed.push_back({x + g, y + g});
-            x += s.width + 2 * g;
-            rowHeight = std::max(rowHeight, s.height + 2 * g);
-        }
-        const int width = sheet.imageWidth;
-        const int height = y + rowHeight;
-        std::string rgba(size_t(width) * size_t(height) * 4, '\0');
+        const sheetart::Layout layout =
+            sheetart::layOut(sheet.sprites, sheet.imageWidth, sheet.gutter);
+        std::string rgba;
+        for (uint32_t p : layout.argb)
+            rgba += {char(p >> 16 & 0xFF), char(p >> 8 & 0xFF), char(p & 0xFF), char(p >> 24)};
         std::string sprites;
         for (size_t i = 0; i < sheet.sprites.size(); ++i) {
             const Sprite& s = sheet.sprites[i];
-            for (int ty = -g; ty < s.height + g; ++ty) {
-                for (int tx = -g; tx < s.width + g; ++tx) {
-                    const uint32_t p =
-                        s.argb(std::clamp(tx, 0, s.width - 1), std::clamp(ty, 0, s.height - 1));
-                    char* out = &rgba[(size_t(placed[i].y + ty) * size_t(width) +
-                                       size_t(placed[i].x + tx)) *
-                                      4];
-                    out[0] = char(p >> 16 & 0xFF);
-                    out[1] = char(p >> 8 & 0xFF);
-                    out[2] = char(p & 0xFF);
-                    out[3] = char(p >> 24);
-                }
-            }
             sprites += std::string(sprites.empty() ? "" : ",\n") + "{\"name\": \"" + s.name +
-                       "\", \"x\": " + std::to_string(placed[i].x) +
-                       ", \"y\": " + std::to_string(placed[i].y) +
+                       "\", \"x\": " + std::to_string(layout.places[i].x) +
+                       ", \"y\": " + std::to_string(layout.places[i].y) +
                        ", \"width\": " + std::to_string(s.width) +
                        ", \"height\": " + std::to_string(s.height) +
                        ", \"pivotX\": " + std::to_string(s.pivotX) +
@@ -177,10 +136,10 @@ public:
         iotest::writeFile(raw, rgba);
         fs::create_directories(target.parent_path());
         const std::string image = (target.parent_path() / (name + ".png")).string();
-        ASSERT_EQ(
-            program::run({convert, "-size", std::to_string(width) + "x" + std::to_string(height),
-                          "-depth", "8", "rgba:" + raw, "PNG32:" + image}),
-            0)
+        ASSERT_EQ(program::run({convert, "-size",
+                                std::to_string(layout.width) + "x" + std::to_string(layout.height),
+                                "-depth", "8", "rgba:" + raw, "PNG32:" + image}),
+                  0)
             << sheet.file;
         const std::string description = (work / "sheet.json").string();
         iotest::writeFile(description, "{\"chunks\": [{\"type\": \"sheet\", \"image\": \"" + name +
@@ -196,11 +155,14 @@ public:
                                  gametest::quietCallbacks() + script);
     }
 
-    /// Runs the game for the options' frames (bundle, app data and capture are this
-    /// game's) and reads the last frame back.
+    /// Runs the game for the options' frames and reads the last frame back. The
+    /// capture is this game's, and so are the bundle and the app data unless the options
+    /// name others (the built sample bundle, say).
     Run run(gamerunner::Options options) {
-        options.bundle = bundle();
-        options.appdata = appdata();
+        if (options.bundle.empty())
+            options.bundle = bundle();
+        if (options.appdata.empty())
+            options.appdata = appdata();
         options.capture = m_dir / "frame.png";
         std::filesystem::remove(options.capture);
         Run r;

@@ -36,34 +36,16 @@ void expectPixels(const Frame& frame, const std::vector<Expected>& cases, int to
             << " instead of " << hex(c.colour);
 }
 
-/// The sheets of the level:
-/// - "blocks": "red" (16 x 16 of red), "arrow" (16 x 16, its left half green and its
-///   right half yellow) and "mask" (16 x 16 of white, its top eight rows opaque and the
-///   others of alpha 128, pivot (0, 0)); the others' pivots are at their centres;
-/// - "pinks": "pink", 16 x 16 of magenta;
-/// - "stripes": a texture of 8 x 8 texels, four columns of red then four of green,
-///   filling its image.
+/// The sheets of the level, the scene tests' art: "blocks" ("red", "arrow", "bar" and
+/// "mask"), "pinks" and the texture "stripes", which fills its image.
 class SceneCaptureTest : public testing::Test {
 protected:
     CapturedGame m_game;
 
     void SetUp() override {
-        capturedgame::Sprite arrow{
-            "arrow", 16, 16,
-            8,       8,  [](int x, int) -> uint32_t {
-                                       return x < 8 ? 0xFF00FF00 : 0xFFFFFF00; }};
-        capturedgame::Sprite mask{
-            "mask", 16, 16,
-            0,      0,  [](int, int y) -> uint32_t {
-                                      return y < 8 ? 0xFFFFFFFF : 0x80FFFFFF; }};
-        m_game.addSheet(
-            {"images/blocks.dat", {solidSprite("red", 16, 16, 0xFFFF0000), arrow, mask}});
-        m_game.addSheet({"images/pinks.dat", {solidSprite("pink", 16, 16, 0xFFFF00FF)}});
-        m_game.addSheet({"images/stripes.dat",
-                         {{"stripes", 8, 8, 0, 0,
-                           [](int x, int) -> uint32_t { return x < 4 ? 0xFFFF0000 : 0xFF00FF00; }}},
-                         8,
-                         0});
+        m_game.addSheet({"images/blocks.dat", sheetart::blocks()});
+        m_game.addSheet({"images/pinks.dat", sheetart::pinks()});
+        m_game.addSheet({"images/stripes.dat", {sheetart::stripes()}, 8, 0});
     }
 
     static std::string loadSheets() {
