@@ -26,35 +26,29 @@
 // pyramid that stands and sleeps are not comparable with those of one that collapses
 // and stays awake.
 #include "BenchBundle.h"
+#include "HeadlessGame.h"
+#include "LovePyramid.h"
 #include "Program.h"
 #include "PyramidScene.h"
 #include "RatioReporter.h"
-#include "framework/iOS/AppController.h"
-#include "host/GameApp.h"
 #include "host/GameLua.h"
-#include "io/detail/Roots.h"
 #include "lang/Assert.h"
-#include "lang/Debug.h"
 #include "lua/LuaState.h"
-
-#include "platform/UIKit/Application.h"
-#include "platform/UIKit/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
 #include <lua.h>
 #include <png.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +56,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 300;
 constexpr int kWidth = 1280;
@@ -182,23 +175,11 @@ private:
 };
 
 /// When the script's update ended, set by the native the bench gives the game logic.
-Clock::time_point s_updated;
+bench::Clock::time_point s_updated;
 
 int benchUpdated(lua_State*) {
-    s_updated = Clock::now();
+    s_updated = bench::Clock::now();
     return 0;
-}
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t m = values.size();
-    return m % 2 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2;
 }
 
 /// A run's figures: mean ms per frame, and the counts at the end of each second.
@@ -217,26 +198,10 @@ int awakeBodies(const b2World& world) {
     return awake;
 }
 
-/// Runs the pyramid in the application shell, headless, as the game program does.
 Figures runOurs(const PyramidBundle& bundle) {
-    uikit::DeviceDescription device;
-    device.documentsPath = bundle.documents();
-    device.bundlePath = bundle.bundle();
-    io::detail::setAppdataPath(device.documentsPath);
-    io::detail::setBundlePath(device.bundlePath);
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    uikit::HeadlessPlatform platform(device, uikit::Size{float(kWidth), float(kHeight)}, 1.f,
-                                     kFrames + 1);
-    platform.useFixedFrameTime(kFrameMicros);
-    framework::AppController controller;
-    std::string failure;
-    controller.setFailureHandler([&](const std::string& message) { failure = message; });
-    uikit::Application application(platform, controller);
-    application.launch();
-
-    auto* app = dynamic_cast<GameApp*>(controller.app());
-    LANG_ASSERT(app && app->host());
-    GameLua& host = *app->host();
+    bench::HeadlessGame game({bundle.bundle(), bundle.documents(), kWidth, kHeight, kFrameMicros,
+                              kFrames + 1, std::nullopt});
+    GameLua& host = game.host();
     lua_State* L = host.getLuaState()->getImpl();
     lua::LuaState::pushTable(L, &host);
     lua_pushcfunction(L, benchUpdated);
@@ -244,78 +209,25 @@ Figures runOurs(const PyramidBundle& bundle) {
     lua_pop(L, 1);
 
     Figures f;
-    LANG_ASSERT(application.runRefresh()); // the warm-up frame, drawn without a step
+    LANG_ASSERT(game.refresh()); // the warm-up frame, drawn without a step
     const b2World& world = *host.world();
     double physics = 0, draw = 0, frameTotal = 0;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        const Clock::time_point start = Clock::now();
-        LANG_ASSERT(application.runRefresh());
-        const Clock::time_point end = Clock::now();
-        LANG_ASSERT(failure.empty());
+        const bench::Clock::time_point start = bench::Clock::now();
+        LANG_ASSERT(game.refresh());
+        const bench::Clock::time_point end = bench::Clock::now();
         physics += static_cast<double>(host.getNumber("g_physicsUpdateMillis"));
-        draw += millis(end - s_updated);
-        frameTotal += millis(end - start);
+        draw += bench::millis(end - s_updated);
+        frameTotal += bench::millis(end - start);
         if (frame % kFramesPerSecond == 0) {
             f.awake.push_back(awakeBodies(world));
             f.contacts.push_back(world.GetContactCount());
         }
     }
-    application.terminate();
     f.physics = physics / kFrames;
     f.draw = draw / kFrames;
     f.host = (frameTotal - physics - draw) / kFrames;
     return f;
-}
-
-std::vector<int> numbers(const std::string& text) {
-    std::vector<int> out;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-        out.push_back(std::atoi(item.c_str()));
-    return out;
-}
-
-std::string lovePyramid() {
-    const char* given = std::getenv("LOVE_PYRAMID_DIR");
-    const std::string dir = given && *given ? given : LOVE_PYRAMID_DIR;
-    return fs::exists(fs::path(dir) / "main.lua") ? dir : std::string();
-}
-
-bool loveAvailable() {
-    return !lovePyramid().empty() && !program::find({"love"}).empty() &&
-           !program::find({"xvfb-run"}).empty();
-}
-
-/// One run of the LÖVE anchor on the same scene; false when it did not run.
-bool runLove(int boxes, Figures& f) {
-    const fs::path cache = fs::temp_directory_path() / "love-pyramid-mesa-cache";
-    program::Options options;
-    options.directory = fs::temp_directory_path().string();
-    options.environment = {"MESA_SHADER_CACHE_DIR=" + cache.string()};
-    const program::Captured run =
-        program::capture({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                          "love", lovePyramid(), "n=" + std::to_string(boxes),
-                          "frames=" + std::to_string(kFrames), "mode=image", "target=canvas"},
-                         options);
-    std::map<std::string, std::string> keys;
-    std::stringstream lines(run.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos)
-            keys[line.substr(0, space)] = line.substr(space + 1);
-    }
-    if (run.status != 0 || !keys.count("physics_ms_per_frame")) {
-        std::fprintf(stderr, "pyramid_bench: LÖVE did not run (status %d): %s\n", run.status,
-                     run.output.c_str());
-        return false;
-    }
-    f.physics = std::atof(keys["physics_ms_per_frame"].c_str());
-    f.draw = std::atof(keys["draw_ms_per_frame"].c_str());
-    f.awake = numbers(keys["awake_per_second"]);
-    f.contacts = numbers(keys["contacts_per_second"]);
-    return true;
 }
 
 /// The figures of every repetition, by engine and number of boxes.
@@ -324,47 +236,33 @@ std::map<std::pair<std::string, int>, std::vector<Figures>>& allFigures() {
     return figures;
 }
 
-/// The host's log goes nowhere while the game runs.
-class QuietLog {
-public:
-    QuietLog() : m_null(std::fopen("/dev/null", "w")) { lang::Debug::setOutput(m_null); }
-    ~QuietLog() {
-        lang::Debug::setOutput(stdout);
-        std::fclose(m_null);
-    }
-
-private:
-    std::FILE* m_null;
-};
-
 /// Each repetition runs our game and then LÖVE, one after the other, so that the load
 /// of a shared machine weighs on both alike.
 void BM_Pyramid(benchmark::State& state) {
     const int boxes = static_cast<int>(state.range(0));
     const PyramidBundle bundle(boxes);
-    const bool love = loveAvailable();
+    const bool love = bench::loveAvailable();
     if (!love)
         std::fprintf(stderr, "pyramid_bench: LÖVE, xvfb-run or the anchor's folder is missing: "
                              "our figures only\n");
     for (auto _ : state) {
         Figures ours;
         {
-            const QuietLog quiet;
+            const bench::QuietLog quiet;
             ours = runOurs(bundle);
         }
         state.counters["physics_ms"] = ours.physics;
         state.counters["draw_ms"] = ours.draw;
         state.counters["host_ms"] = ours.host;
         allFigures()[{"ours", boxes}].push_back(ours);
-        Figures peer;
-        if (love && runLove(boxes, peer)) {
+        bench::LoveFigures peer;
+        if (love && bench::runLove(boxes, kFrames, kWidth, kHeight, peer)) {
             state.counters["love_physics_ms"] = peer.physics;
             state.counters["love_draw_ms"] = peer.draw;
-            allFigures()[{"love", boxes}].push_back(peer);
+            allFigures()[{"love", boxes}].push_back(
+                {peer.physics, peer.draw, 0, peer.awake, peer.contacts});
         }
     }
-    io::detail::setBundlePath(".");
-    io::detail::setAppdataPath(".");
 }
 
 BENCHMARK(BM_Pyramid)
@@ -406,9 +304,9 @@ Figures medians(const std::vector<Figures>& runs) {
         draw.push_back(f.draw);
         host.push_back(f.host);
     }
-    m.physics = median(physics);
-    m.draw = median(draw);
-    m.host = median(host);
+    m.physics = bench::median(physics);
+    m.draw = bench::median(draw);
+    m.host = bench::median(host);
     return m;
 }
 
