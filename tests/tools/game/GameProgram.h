@@ -3,8 +3,11 @@
 // Runs the game program as a user does, keeping what it printed.
 
 #include "Program.h"
+#include "tests/common/GameFixtures.h"
 #include "tests/io/TestFiles.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,27 @@ inline Result run(const std::vector<std::string>& args, const std::string& folde
     r.out = iotest::readFile(logs + "/stdout");
     r.err = iotest::readFile(logs + "/stderr");
     return r;
+}
+
+/// The bundle built beside the game program.
+inline std::filesystem::path builtBundle() {
+    return std::filesystem::path(GAME_PROGRAM).parent_path() / "../../bundle";
+}
+
+/// A copy of the built bundle in folder/name whose game logic is the resource fixture's:
+/// each frame it draws solid sprites, a composite and a title at fixed places, and its
+/// first frame plays the start-up sound (tests/tools/game/fixtures/sample_gamelogic.lua).
+inline std::string resourceFixtureBundle(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path bundle = fs::path(folder) / name;
+    fs::copy(builtBundle(), bundle, fs::copy_options::recursive);
+    const char* source = std::getenv("TEST_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    gametest::packBundleFile(bundle.string(), gametest::gameLogicFile(),
+                             iotest::readFile((fs::path(source ? source : ".") /
+                                               "tests/tools/game/fixtures/sample_gamelogic.lua")
+                                                  .string()));
+    return bundle.string();
 }
 
 } // namespace gameprogram

@@ -132,11 +132,14 @@ TEST_F(GameProgramTest, AnAppdataFolderThatCannotBeWrittenFailsBeforeTheGameRuns
 }
 
 // The game in a window on its own X server until SIGTERM ends it: a screenshot taken while
-// it runs shows the frame that it captures at its end.
+// it runs shows the frame that it captures at its end. The resource fixture's game draws
+// the same frame every time, so the two can be compared.
 TEST_F(GameProgramTest, InAWindowTheScreenShowsTheGamesFrame) {
     fs::create_directories(cwd());
+    gameprogram::resourceFixtureBundle(cwd(), "bundle");
     const std::string script =
-        "\"$1\" --window --size 320x240 --dt 0.016667 --appdata saves --capture frame.png &\n"
+        "\"$1\" --window --size 320x240 --dt 0.016667 --appdata saves --capture frame.png "
+        "--bundle bundle &\n"
         "game=$!\n"
         "i=0\n"
         "while [ $i -lt 200 ]; do\n"

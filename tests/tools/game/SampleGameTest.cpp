@@ -1,6 +1,6 @@
-// The sample bundle through the game program: what its game logic draws through res
-// stands where it says, its start-up sound reaches OpenAL Soft's wave writer, and the
-// volume keys change that sound's level.
+// The built bundle's resources through the game program, with the resource fixture's game
+// logic: what it draws through res stands where it says, its start-up sound reaches OpenAL
+// Soft's wave writer, and the volume keys change that sound's level.
 #include "tests/io/TestFiles.h"
 #include "tests/tools/game/GameProgram.h"
 
@@ -55,10 +55,13 @@ class SampleGameTest : public testing::Test {
 protected:
     using Result = gameprogram::Result;
 
-    /// Runs the program on its own app-data folder.
+    /// Runs the program on the fixture bundle and its own app-data folder.
     Result game(std::vector<std::string> args, const std::vector<std::string>& env) {
         static int runs = 0;
-        args.insert(args.begin(), {"--appdata", m_dir / ("appdata" + std::to_string(++runs))});
+        if (m_bundle.empty())
+            m_bundle = gameprogram::resourceFixtureBundle(m_dir.path(), "bundle");
+        args.insert(args.begin(), {"--appdata", m_dir / ("appdata" + std::to_string(++runs)),
+                                   "--bundle", m_bundle});
         return gameprogram::run(args, m_dir.path(), m_dir.path(), env);
     }
 
@@ -84,9 +87,8 @@ protected:
 
     /// The start-up sound's samples as the bundle holds them.
     static std::vector<int16_t> startUpSound() {
-        const fs::path bundle = fs::path(GAME_PROGRAM).parent_path() / "../../bundle";
-        const std::string bytes =
-            iotest::readFile((bundle / "data_iphone/audio/startup.wav").string());
+        const std::string bytes = iotest::readFile(
+            (gameprogram::builtBundle() / "data_iphone/audio/startup.wav").string());
         return wavSamples(bytes, bytes.find("data"));
     }
 
@@ -107,6 +109,7 @@ protected:
     }
 
     iotest::TempDir m_dir;
+    std::string m_bundle;
 };
 
 TEST_F(SampleGameTest, TheSheetSpriteTheCompositeAndTheTitleStandWhereTheScriptPutThem) {
