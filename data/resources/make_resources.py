@@ -68,6 +68,27 @@ build("TEXTS_BASIC", {"chunks": [{"type": "texts", "locales": ["en_EN", "de_DE"]
     "de_DE": {"TITLE": "\u2588 Fallende Bl\u00f6cke", "LAUNCHES": "Starts"}}}]},
       "localization/TEXTS_BASIC.dat")
 
+# The texts of Tumbleworks, the sample game, in its two locales.
+build("TEXTS_TW", {"chunks": [{"type": "texts", "locales": ["en_EN", "de_DE"], "texts": {
+    "en_EN": {"TITLE": "Tumbleworks", "SUBTITLE": "Knock out every glimmer!",
+              "LEVEL": "Level", "SCORE": "Score", "BALLS": "Balls",
+              "HINT": "Drag back from the launcher and let go to launch",
+              "SOUND_ON": "Sound: on", "SOUND_OFF": "Sound: off", "LANGUAGE": "Deutsch",
+              "KEYS": "Back key: menu    Menu key: restart",
+              "RESTART_SHORT": "R", "MENU_SHORT": "M",
+              "WON": "Level cleared!", "LOST": "Out of balls", "NEW_BEST": "New best score!",
+              "MENU": "Menu", "RESTART": "Restart", "NEXT": "Next"},
+    "de_DE": {"TITLE": "Tumbleworks", "SUBTITLE": "Bring jedes Glimmerlicht zu Fall!",
+              "LEVEL": "Level", "SCORE": "Punkte", "BALLS": "B\u00e4lle",
+              "HINT": "Vom Werfer zur\u00fcckziehen und loslassen",
+              "SOUND_ON": "Ton: an", "SOUND_OFF": "Ton: aus", "LANGUAGE": "English",
+              "KEYS": "Zur\u00fcck-Taste: Men\u00fc    Men\u00fc-Taste: neu",
+              "RESTART_SHORT": "N", "MENU_SHORT": "M",
+              "WON": "Geschafft!", "LOST": "Keine B\u00e4lle mehr",
+              "NEW_BEST": "Neue Bestleistung!", "MENU": "Men\u00fc", "RESTART": "Neu",
+              "NEXT": "Weiter"}}}]},
+      "localization/TEXTS_TW.dat")
+
 # The sounds: a one-second start-up chord and three rolling noises, 44.1 kHz stereo; sox
 # runs repeatable (-R), so its noise and dither are the same every build.
 sounds = {

@@ -1,0 +1,3 @@
+-- No level: the world of the title menu.
+filename = "empty.lua"
+world = {}
