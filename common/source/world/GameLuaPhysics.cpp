@@ -58,9 +58,12 @@ void GameLua::setSpriteLookup(SpriteLookup* lookup) {
 
 void GameLua::addRenderObject(RenderObjectData* record) {
     LANG_ASSERT(record && record->body);
-    while (m_renderObjects.count(record->name))
+    auto at = m_renderObjects.lower_bound(record->name);
+    while (at != m_renderObjects.end() && at->first == record->name) {
         releaseObject(record->name);
-    m_renderObjects.emplace(record->name, record);
+        at = m_renderObjects.lower_bound(record->name);
+    }
+    m_renderObjects.emplace_hint(at, record->name, record);
     // The released object's contacts ended through the listener.
     raiseContactError();
 }

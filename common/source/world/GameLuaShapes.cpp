@@ -6,6 +6,8 @@
 #include "lang/Numeric.h"
 #include "lang/throwError.h"
 #include "lua/LuaException.h"
+#include "lua/LuaStackRestore.h"
+#include "lua/LuaState.h"
 #include "world/BodyRules.h"
 #include "world/RenderObjectData.h"
 #include "world/ShapeChecks.h"
@@ -16,6 +18,7 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
+#include <lua.h>
 
 #include <cstddef>
 #include <memory>
@@ -64,6 +67,140 @@ void addFixture(b2Body& body, const b2Shape& shape, float density, float frictio
     b2FixtureDef def = objectFixtureDef(density, friction, restitution, record);
     def.shape = &shape;
     body.CreateFixture(&def);
+}
+
+/// The keys of an object's table, in the order they are written.
+enum ObjectKey {
+    kName,
+    kSprite,
+    kType,
+    kX,
+    kY,
+    kRadius,
+    kWidth,
+    kHeight,
+    kAngle,
+    kDensity,
+    kFriction,
+    kRestitution,
+    kMass,
+    kXVel,
+    kYVel,
+    kZOrder,
+    kAnimTimer,
+    kAnimFrame,
+    kAnimThresholdTimer,
+    kCollisionEnabled,
+    kObjectKeyCount
+};
+
+constexpr const char* kObjectKeys[kObjectKeyCount] = {
+    "name",
+    "sprite",
+    "type",
+    "x",
+    "y",
+    "radius",
+    "width",
+    "height",
+    "angle",
+    "density",
+    "friction",
+    "restitution",
+    "mass",
+    "xVel",
+    "yVel",
+    "z_order",
+    "animTimer",
+    "animFrame",
+    "animThresholdTimer",
+    "collisionEnabled",
+};
+
+/// The registry's entry for the interned keys of object tables.
+char g_objectKeysEntry;
+
+/// Pushes the array of interned object keys of the interpreter, made on first use, so
+/// that filling a table does not hash its key texts again.
+void pushObjectKeys(lua_State* L) {
+    lua_pushlightuserdata(L, &g_objectKeysEntry);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, kObjectKeyCount, 0);
+    for (int i = 0; i < kObjectKeyCount; ++i) {
+        lua_pushstring(L, kObjectKeys[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &g_objectKeysEntry);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+/// Pushes objects.world, which must be a table, and returns its stack position.
+int pushWorldTable(lua_State* L, const lua::LuaTable& objects) {
+    lua::LuaState::pushTable(L, &objects);
+    lua_pushliteral(L, "world");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1))
+        objects.getTable("world"); // raises the script error
+    return lua_gettop(L);
+}
+
+/// Makes the object's table and stores it as world[name], for the world table at its
+/// stack position. The table is made with room for all its entries and filled while it
+/// stays on the stack, since a level creates hundreds of these in a row.
+template <class ShapeRequest>
+lua::LuaTable objectTable(lua::LuaState* lua, int world, const ShapeRequest& r, float mass) {
+    lua::LuaStackRestore restore(lua);
+    lua_State* L = lua->getImpl();
+    const bool circle = r.kind == ShapeKind::Circle;
+    pushObjectKeys(L);
+    const int keys = lua_gettop(L);
+    lua_createtable(L, 0, circle ? kObjectKeyCount - 2 : kObjectKeyCount - 1);
+    const int table = lua_gettop(L);
+    lua_pushlstring(L, r.name.data(), r.name.size());
+    const int name = lua_gettop(L);
+    const auto setNumber = [L, keys, table](ObjectKey key, float value) {
+        lua_rawgeti(L, keys, key + 1);
+        lua_pushnumber(L, value);
+        lua_rawset(L, table);
+    };
+    lua_rawgeti(L, keys, kName + 1);
+    lua_pushvalue(L, name);
+    lua_rawset(L, table);
+    lua_rawgeti(L, keys, kSprite + 1);
+    lua_pushlstring(L, r.sprite.data(), r.sprite.size());
+    lua_rawset(L, table);
+    lua_rawgeti(L, keys, kType + 1);
+    lua_pushstring(L, typeName(r.kind));
+    lua_rawset(L, table);
+    setNumber(kX, r.x);
+    setNumber(kY, r.y);
+    if (circle) {
+        setNumber(kRadius, r.width);
+    } else {
+        setNumber(kWidth, r.width);
+        setNumber(kHeight, r.height);
+    }
+    setNumber(kAngle, 0.f);
+    setNumber(kDensity, r.density);
+    setNumber(kFriction, r.friction);
+    setNumber(kRestitution, r.restitution);
+    setNumber(kMass, mass);
+    setNumber(kXVel, 0.f);
+    setNumber(kYVel, 0.f);
+    setNumber(kZOrder, r.zOrder);
+    setNumber(kAnimTimer, 0.f);
+    setNumber(kAnimFrame, 1.f);
+    setNumber(kAnimThresholdTimer, 0.f);
+    setNumber(kCollisionEnabled, r.collisionEnabled ? 1.f : 0.f);
+    lua_pushvalue(L, name);
+    lua_pushvalue(L, table);
+    lua_rawset(L, world);
+    return lua->toTable(table);
 }
 
 } // namespace
@@ -153,7 +290,9 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
         lang::Debug::printf("Sprite not found: %s\n", r.sprite.c_str());
         lang::throwError(lua::LuaException(lang::Format("Sprite not found")));
     }
-    lua::LuaTable world = m_objectsTable.getTable("world");
+    // objects.world stays on the stack until the object's table is stored in it.
+    lua::LuaStackRestore restore(getLuaState());
+    const int world = pushWorldTable(getLuaState()->getImpl(), m_objectsTable);
 
     // Everything is checked: from here on nothing fails. An object of the same name goes
     // once the new one is built.
@@ -183,34 +322,8 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
         break;
     }
 
-    lua::LuaTable table(getLuaState());
-    table.setString("name", r.name);
-    table.setString("sprite", r.sprite);
-    table.setString("type", typeName(kind));
-    table.setNumber("x", r.x);
-    table.setNumber("y", r.y);
-    if (kind == ShapeKind::Circle) {
-        table.setNumber("radius", r.width);
-    } else {
-        table.setNumber("width", r.width);
-        table.setNumber("height", r.height);
-    }
-    table.setNumber("angle", 0.f);
-    table.setNumber("density", r.density);
-    table.setNumber("friction", r.friction);
-    table.setNumber("restitution", r.restitution);
-    table.setNumber("mass", body->GetMass());
-    table.setNumber("xVel", 0.f);
-    table.setNumber("yVel", 0.f);
-    table.setNumber("z_order", r.zOrder);
-    table.setNumber("animTimer", 0.f);
-    table.setNumber("animFrame", 1.f);
-    table.setNumber("animThresholdTimer", 0.f);
-    table.setNumber("collisionEnabled", r.collisionEnabled ? 1.f : 0.f);
-    world.setTable(r.name, table);
-
     record->name = r.name;
-    record->luaTable = table;
+    record->luaTable = objectTable(getLuaState(), world, r, body->GetMass());
     record->body = body;
     for (RenderObjectData::Pose& pose : record->poseHistory)
         pose = {r.x, r.y, 0.f};

@@ -95,11 +95,15 @@ std::string polygonFault(std::span<const b2Vec2> vertices) {
 std::string boxFault(float halfWidth, float halfHeight) {
     if (!(halfWidth > 0.f && halfHeight > 0.f) || !allFinite({halfWidth, halfHeight}))
         return "A box needs a positive finite width and height";
-    const b2Vec2 corners[] = {{-halfWidth, -halfHeight},
-                              {halfWidth, -halfHeight},
-                              {halfWidth, halfHeight},
-                              {-halfWidth, halfHeight}};
-    if (!polygonFault(corners).empty())
+    // The polygon checks on the four corners, worked out for a rectangle: its closest
+    // vertices are a side apart, its farthest a diagonal, and it is always convex. The
+    // sides, the area and the squared lengths are exact in double.
+    const double width = 2.0 * double(halfWidth);
+    const double height = 2.0 * double(halfHeight);
+    const double longest = std::hypot(width, height);
+    const double doubledArea = 2.0 * width * height;
+    if (std::min(width, height) < kWeldDistance ||
+        doubledArea < std::max(kMinDoubledArea, kMinFlatness * longest * longest))
         return "A box is too small or almost flat";
     return {};
 }

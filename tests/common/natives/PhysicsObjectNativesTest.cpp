@@ -137,6 +137,50 @@ TEST_F(PhysicsObjectNativesTest, DensityDecidesWhetherAShapeIsStaticAndGivesItsM
     }
 }
 
+TEST_F(PhysicsObjectNativesTest, AShapesTableHoldsExactlyItsKindsKeys) {
+    run("clearVertices() addVertex(0, 0) addVertex(1, 0) addVertex(0, 1)\n"
+        "createBox('b', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)\n"
+        "createCircle('c', '', 3, 0, 0.5, 1, 0.5, 0, true, false, 0)\n"
+        "createPolygon('p', '', 6, 0, 1, 1, 1, 0.5, 0, true, false, 0)\n"
+        "createLineShape('l', '', 9, 0, 1, 1, 0, 0.5, 0, true, false, 0)\n"
+        "function keysOf(name)\n"
+        "  local keys = {}\n"
+        "  for k in _G.pairs(objects.world[name]) do keys[#keys + 1] = k end\n"
+        "  _G.table.sort(keys)\n"
+        "  return _G.table.concat(keys, ' ')\n"
+        "end\n"
+        "boxKeys, circleKeys = keysOf('b'), keysOf('c')\n"
+        "polygonKeys, lineKeys = keysOf('p'), keysOf('l')");
+    const std::string common =
+        "angle animFrame animThresholdTimer animTimer collisionEnabled density "
+        "friction ";
+    const std::string sized = common + "height mass name restitution sprite type width x xVel y "
+                                       "yVel z_order";
+    EXPECT_EQ(m_host->getString("boxKeys"), sized);
+    EXPECT_EQ(m_host->getString("polygonKeys"), sized);
+    EXPECT_EQ(m_host->getString("lineKeys"), sized);
+    EXPECT_EQ(m_host->getString("circleKeys"),
+              common + "mass name radius restitution sprite type x xVel y yVel z_order");
+}
+
+TEST_F(PhysicsObjectNativesTest, AShapeWithoutAWorldTableIsRefusedAndLeavesNothing) {
+    for (const char* world : {"nil", "5", "'world'"}) {
+        run(std::string("objects.world = ") + world);
+        for (const char* call : {"createBox('b', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)",
+                                 "createCircle('c', '', 0, 0, 1, 1, 0.5, 0, true, false, 0)"}) {
+            EXPECT_NE(failureOf(call).find("Tried to get value world from table"),
+                      std::string::npos)
+                << world << ": " << call;
+            EXPECT_EQ(m_host->world()->GetBodyCount(), 0) << world << ": " << call;
+            EXPECT_TRUE(m_host->renderObjects().empty()) << world << ": " << call;
+        }
+    }
+    // The interpreter's stack is as it was: the next object is made as usual.
+    run("objects.world = {}\ncreateBox('b', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)");
+    EXPECT_EQ(worldEntry("b").getString("type"), "box");
+    EXPECT_EQ(m_lua->top(), 0);
+}
+
 TEST_F(PhysicsObjectNativesTest, AShapeGetsItsTableRecordBodyAndFixtures) {
     run("createBox('b', 'none', 1.5, -2, 2, 1, 1, 0.25, 0.75, false, false, 3.5)\n"
         "createCircle('c', '', 4, 5, 0.5, 2, 0.5, 0.1, true, false, 1)");

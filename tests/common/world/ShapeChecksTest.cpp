@@ -93,6 +93,21 @@ TEST(ShapeChecks, BoxesNeedAPositiveSizeAndCirclesAPositiveRadius) {
         EXPECT_NE(circleFault(r), "") << r;
 }
 
+TEST(ShapeChecks, ABoxIsJudgedAsThePolygonOfItsCorners) {
+    const float kSizes[] = {1e-4f, 2.4e-3f, 2.5e-3f, 2.6e-3f, 5e-3f, 0.01f, 0.5f,
+                            1.f,   3.f,     100.f,   1e4f,    1e19f, 1e30f};
+    for (float w : kSizes) {
+        for (float h : kSizes) {
+            const b2Vec2 corners[] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+            const bool polygonFine = polygonFault(corners).empty();
+            EXPECT_EQ(boxFault(w, h).empty(), polygonFine) << w << " x " << h;
+            if (!polygonFine) {
+                EXPECT_EQ(boxFault(w, h), "A box is too small or almost flat") << w << " x " << h;
+            }
+        }
+    }
+}
+
 TEST(ShapeChecks, LinesNeedFinitePointsApart) {
     const OutlineCase kCases[] = {
         {"no points", {}, ""},
