@@ -9,6 +9,7 @@
 namespace lua {
 
 LuaObject::LuaObject(LuaState* state) : LuaTable(state) {
+    state->m_objects.insert(this);
     LuaStackRestore restore(state);
     lua_State* L = pushSelf();
     lua_pushlightuserdata(L, this);
@@ -21,7 +22,10 @@ LuaObject::LuaObject(LuaState* state) : LuaTable(state) {
     lua_rawset(L, -3);
 }
 
-LuaObject::~LuaObject() = default;
+LuaObject::~LuaObject() {
+    if (LuaState* state = getLuaState())
+        state->m_objects.erase(this);
+}
 
 void LuaObject::registerClosure(const char* name, const LuaFunctor* functor,
                                 LuaCFunction dispatcher) {

@@ -8,6 +8,7 @@
 #include "lang/throwError.h"
 #include "lua/LuaException.h"
 #include "lua/LuaFunctor.h"
+#include "lua/LuaObject.h"
 #include "lua/LuaStackRestore.h"
 
 #include <lauxlib.h>
@@ -434,9 +435,40 @@ void LuaState::checkType(int index, Type expected) const {
     const int found = lua_type(m_impl, index);
     if (found == expected)
         return;
-    lang::throwError(LuaException(lang::Format(
-        "Excepted type {0} at stack position {1} but found {2}{3}", toString(expected),
-        std::to_string(index), toString(static_cast<Type>(found)), getStackTrace(m_impl))));
+    const std::string mismatch =
+        lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", toString(expected),
+                     std::to_string(index), toString(static_cast<Type>(found)),
+                     getStackTrace(m_impl))
+            .format();
+    const std::string native = index > 0 ? runningNative() : std::string();
+    lang::throwError(LuaException(native.empty() ? lang::Format("{0}", mismatch)
+                                                 : lang::Format("{0}: {1}", native, mismatch)));
+}
+
+std::string LuaState::runningNative() const {
+    lua_State* L = m_impl;
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "nf", &ar))
+        return {};
+    LuaStackRestore restore(L);
+    const int function = lua_gettop(L);
+    if (!lua_iscfunction(L, function))
+        return {};
+    // Natives carry their object as the first upvalue; its table holds the native
+    // under the name it was registered with.
+    if (lua_getupvalue(L, function, 1) && lua_islightuserdata(L, -1)) {
+        const auto* object = static_cast<const LuaObject*>(lua_touserdata(L, -1));
+        if (m_objects.count(object)) {
+            pushTable(L, object);
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function))
+                    return lua_tostring(L, -2);
+                lua_pop(L, 1);
+            }
+        }
+    }
+    return ar.name ? ar.name : std::string();
 }
 
 } // namespace lua

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 struct lua_State;
 
@@ -142,8 +143,14 @@ public:
     /// closure and returns the functor's object. A native called from a coroutine
     /// throws lua::LuaException.
     static LuaObject* getDispatchData(lua_State* L, LuaState** state, LuaFunctor* functor);
-    /// Throws lua::LuaException unless the value at index has exactly that type.
+    /// Throws lua::LuaException unless the value at index has exactly that type. A
+    /// positive index read while a native runs is that native's argument, and the
+    /// message starts with the native's name.
     void checkType(int index, Type expected) const;
+    /// The name of the native running at the top of the call stack: the name it is
+    /// registered under in its object's table, else the name it was called by; empty
+    /// when no native runs or it has no name.
+    std::string runningNative() const;
 
 private:
     struct MemoryBudget {
@@ -153,6 +160,10 @@ private:
     MemoryBudget m_memory;
     lua_State* m_impl = nullptr;
     LuaTable m_globals;
+    /// The live scripted objects of this state, so that a native's object pointer is
+    /// followed only while it is one of them.
+    std::unordered_set<const LuaObject*> m_objects;
+    friend class LuaObject;
 
     /// The interpreter's allocator: realloc and free, refusing to grow past the limit.
     static void* allocate(void* budget, void* block, size_t oldSize, size_t newSize);

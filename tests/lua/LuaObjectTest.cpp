@@ -4,6 +4,7 @@
 #include "lang/Exception.h"
 #include "lang/Format.h"
 #include "lang/throwError.h"
+#include "lua/LuaStackRestore.h"
 
 #include <lua.h>
 
@@ -118,7 +119,7 @@ TEST(LuaObject, TypedArgumentsAreReadStrictly) {
     EXPECT_EQ(object.manyArgs, "a b 36 TF");
 }
 
-TEST(LuaObject, ArgumentMismatchesNameThePositionAndTheCallStack) {
+TEST(LuaObject, ArgumentMismatchesNameTheNativeThePositionAndTheCallStack) {
     struct Case {
         const char* script;
         std::string message;
@@ -126,18 +127,21 @@ TEST(LuaObject, ArgumentMismatchesNameThePositionAndTheCallStack) {
     const std::string trace = "\nCall stack:\ntest.lua(1)\n(end)\n";
     const Case cases[] = {
         {"natives.named(1, 2)",
-         "Excepted type STRING at stack position 1 but found NUMBER" + trace},
+         "named: Excepted type STRING at stack position 1 but found NUMBER" + trace},
         {"natives.named('only')",
-         "Excepted type NUMBER at stack position 2 but found INVALID" + trace},
+         "named: Excepted type NUMBER at stack position 2 but found INVALID" + trace},
         {"natives.named('n', '2')",
-         "Excepted type NUMBER at stack position 2 but found STRING" + trace},
-        {"natives.flag(nil)", "Excepted type BOOLEAN at stack position 1 but found NIL" + trace},
-        {"natives.flag(0)", "Excepted type BOOLEAN at stack position 1 but found NUMBER" + trace},
-        {"natives:half(2)", "Excepted type NUMBER at stack position 1 but found TABLE" + trace},
+         "named: Excepted type NUMBER at stack position 2 but found STRING" + trace},
+        {"natives.flag(nil)",
+         "flag: Excepted type BOOLEAN at stack position 1 but found NIL" + trace},
+        {"natives.flag(0)",
+         "flag: Excepted type BOOLEAN at stack position 1 but found NUMBER" + trace},
+        {"natives:half(2)",
+         "half: Excepted type NUMBER at stack position 1 but found TABLE" + trace},
         {"natives.withTable('k', 'no table')",
-         "Excepted type TABLE at stack position 2 but found STRING" + trace},
+         "withTable: Excepted type TABLE at stack position 2 but found STRING" + trace},
         {"natives.nothing() natives.named()",
-         "Excepted type STRING at stack position 1 but found INVALID" + trace},
+         "named: Excepted type STRING at stack position 1 but found INVALID" + trace},
     };
     lua::LuaState state;
     Natives object(&state);
@@ -147,6 +151,47 @@ TEST(LuaObject, ArgumentMismatchesNameThePositionAndTheCallStack) {
         EXPECT_EQ(object.lastName, "untouched") << c.script;
         EXPECT_EQ(state.top(), 0);
     }
+}
+
+TEST(LuaObject, AnArgumentMismatchNamesTheNativeHoweverItIsCalled) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        // pcall calls the native from C, where the call site gives no name; the
+        // failure unwinds past it.
+        {"pcall(natives.half, 'x')",
+         "half: Excepted type NUMBER at stack position 1 but found STRING"},
+        {"local f = natives.withTable f('k', 3)",
+         "withTable: Excepted type TABLE at stack position 2 but found NUMBER"},
+        {"t = {run = natives.flag} t.run('yes')",
+         "flag: Excepted type BOOLEAN at stack position 1 but found STRING"},
+        {"natives.pair('one')", "pair: Excepted type NUMBER at stack position 1 but found STRING"},
+        {"natives.pair()", "pair: Excepted type NUMBER at stack position 1 but found INVALID"},
+        // Gone from its table, it is named as it was called.
+        {"local half = natives.half natives.half = nil local h = half h({})",
+         "h: Excepted type NUMBER at stack position 1 but found TABLE"},
+        {"local half = natives.half natives.half = nil pcall(half, true)",
+         "Excepted type NUMBER at stack position 1 but found BOOLEAN"},
+    };
+    for (const auto& c : cases) {
+        lua::LuaState state;
+        Natives object(&state);
+        const std::string message = luaError([&] { run(state, c.script); });
+        EXPECT_EQ(message.substr(0, message.find('\n')).rfind(c.message, 0), 0u)
+            << c.script << ": " << message;
+        EXPECT_EQ(state.top(), 0) << c.script;
+    }
+}
+
+TEST(LuaObject, AMismatchOutsideANativeNamesNone) {
+    lua::LuaState state;
+    Natives object(&state);
+    lua::LuaStackRestore restore(&state);
+    state.pushString("text");
+    EXPECT_EQ(luaError([&] { state.checkType(1, lua::LuaState::TYPE_NUMBER); }),
+              "Excepted type NUMBER at stack position 1 but found STRING" + kNoStack);
+    EXPECT_EQ(state.runningNative(), "");
 }
 
 TEST(LuaObject, ResultsArePushedByType) {

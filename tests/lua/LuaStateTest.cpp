@@ -365,7 +365,7 @@ TEST(LuaState, FailureInANativeCalledFromAScriptThatANativeCalled) {
     }
     run(state, "ok, seen = outer('mismatch')");
     EXPECT_EQ(host.caught,
-              "Excepted type NUMBER at stack position 1 but found STRING\nCall stack:\n"
+              "half: Excepted type NUMBER at stack position 1 but found STRING\nCall stack:\n"
               "test.lua(2)\n=[C](-1)\ntest.lua(6)\ntest.lua(1)\n(end)\n");
     EXPECT_EQ(state.globals().getNumber("seen"), 2.0f);
 
@@ -446,8 +446,8 @@ TEST(LuaState, ExceptionPassingXpcallLeavesNoErrorHandlerBehind) {
     Host host(&state);
     EXPECT_EQ(luaError([&] {
                   run(state, "xpcall(function() host.half('x') end, function(m) return m end)");
-              }).substr(0, 57),
-              "Excepted type NUMBER at stack position 1 but found STRING");
+              }).substr(0, 63),
+              "half: Excepted type NUMBER at stack position 1 but found STRING");
     lua::LuaStackRestore restore(&state);
     for (int i = 0; i < 10; ++i)
         state.pushNumber(static_cast<float>(i));

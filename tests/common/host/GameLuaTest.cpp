@@ -783,13 +783,17 @@ TEST_F(GameLuaTest, WrongArgumentTypesRaiseTheBindingsErrorPastPcall) {
         const char* expected;
     };
     const Case cases[] = {
-        {"setResolution, 'wide', 2", "Excepted type NUMBER at stack position 1 but found STRING"},
-        {"setResolution, 1024", "Excepted type NUMBER at stack position 2 but found INVALID"},
-        {"setGameOn, nil", "Excepted type BOOLEAN at stack position 1 but found NIL"},
-        {"captureMouse, 1", "Excepted type BOOLEAN at stack position 1 but found NUMBER"},
+        {"setResolution, 'wide', 2",
+         "setResolution: Excepted type NUMBER at stack position 1 but found STRING"},
+        {"setResolution, 1024",
+         "setResolution: Excepted type NUMBER at stack position 2 but found INVALID"},
+        {"setGameOn, nil", "setGameOn: Excepted type BOOLEAN at stack position 1 but found NIL"},
+        {"captureMouse, 1",
+         "captureMouse: Excepted type BOOLEAN at stack position 1 but found NUMBER"},
         {"setDeltaTimeMultiplier, '2'",
-         "Excepted type NUMBER at stack position 1 but found STRING"},
-        {"enableSmoothZooming, {}", "Excepted type BOOLEAN at stack position 1 but found TABLE"},
+         "setDeltaTimeMultiplier: Excepted type NUMBER at stack position 1 but found STRING"},
+        {"enableSmoothZooming, {}",
+         "enableSmoothZooming: Excepted type BOOLEAN at stack position 1 but found TABLE"},
     };
     for (const Case& c : cases) {
         m_os.calls.clear();
