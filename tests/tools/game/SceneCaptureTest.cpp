@@ -70,12 +70,16 @@ TEST_F(SceneCaptureTest, TheLevelIsDrawnByZOrderAtItsInterpolatedPosesOverTheBac
                         "  setObjectParameter('flipped', 8, 1)\n"
                         "  createBox('mover', 'red', 5, 10, 1, 1, 1, 0, 0, false, false, 1)\n"
                         "  setVelocity('mover', 30, 0)\n"
+                        "  createBox('spinner', 'arrow', 15, 10, 1, 1, 1, 0, 0, false, false, 1)\n"
+                        "  setAngularDamping('spinner', 0)\n"
+                        "  setAngularVelocity('spinner', 12 * _G.math.pi)\n"
                         "end\n"
                         "function draw() drawGameNative(-1) end\n");
     // Frames of 0.025 s: the first runs no step; the second one step, leaving 0.0167 s;
     // the third another, leaving 0.0083 s, a quarter step. So "mover" is drawn a quarter
     // of the way from its pose after one step (6 m) to that after two (7 m): at 6.25 m,
-    // 125 px, not at the body's 140 px.
+    // 125 px, not at the body's 140 px. "spinner" turns 0.4 pi a step: it is drawn at
+    // 0.5 pi, not at the body's 0.8 pi, its green left half turned up.
     const capturedgame::Run run = m_game.run(3, 0.025);
     ASSERT_EQ(run.status, 0) << run.said << run.log;
     ASSERT_EQ(run.frame.width, 480);
@@ -100,7 +104,11 @@ TEST_F(SceneCaptureTest, TheLevelIsDrawnByZOrderAtItsInterpolatedPosesOverTheBac
                                 {115, 200, NAVY, "left of mover"},
                                 {134, 200, NAVY, "right of mover"},
                                 {140, 200, NAVY, "where the body is"},
-                                {300, 200, NAVY, "background"},
+                                {293, 196, GREEN, "spinner, upper left"},
+                                {306, 196, GREEN, "spinner, upper right"},
+                                {293, 204, YELLOW, "spinner, lower left"},
+                                {306, 204, YELLOW, "spinner, lower right"},
+                                {300, 180, NAVY, "background"},
                             });
 }
 
