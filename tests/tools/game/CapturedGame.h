@@ -90,6 +90,23 @@ inline std::string hex(uint32_t rgb) {
     return out.str();
 }
 
+/// A pixel a test expects, and what it shows.
+struct Expected {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+};
+
+/// Expects each pixel, within the tolerance beyond the screen's loss; failures name the
+/// context, then what the pixel shows.
+inline void expectPixels(const Frame& frame, const std::vector<Expected>& cases, int tolerance = 0,
+                         const std::string& context = "") {
+    for (const Expected& c : cases)
+        EXPECT_TRUE(frame.shows(c.x, c.y, c.colour, tolerance))
+            << context << c.what << " at " << c.x << "," << c.y << ": " << hex(frame.at(c.x, c.y))
+            << " instead of " << hex(c.colour);
+}
+
 /// A bundle below a folder of its own, with the shipped effects, and an app-data folder
 /// beside it.
 class CapturedGame {
@@ -146,6 +163,21 @@ public:
                                            ".png\", \"sprites\": [\n" + sprites + "]}]}\n");
         ASSERT_EQ(program::run({RESBUILDER_PROGRAM, "build", description, target.string()}), 0)
             << sheet.file;
+    }
+
+    /// Writes a chunk file below the bundle's data folder with the resource builder,
+    /// from the entries of its description's chunk list (fonts, texts, ...). Images the
+    /// chunks name are found beside the file.
+    void addChunkFile(const std::string& file, const std::string& chunks) {
+        namespace fs = std::filesystem;
+        const fs::path target = fs::path(bundle()) / "data_iphone" / file;
+        const fs::path work = fs::path(m_dir.path()) / "art" / target.stem();
+        fs::create_directories(work);
+        fs::create_directories(target.parent_path());
+        const std::string description = (work / "chunks.json").string();
+        iotest::writeFile(description, "{\"chunks\": [" + chunks + "]}\n");
+        ASSERT_EQ(program::run({RESBUILDER_PROGRAM, "build", description, target.string()}), 0)
+            << file;
     }
 
     /// Packs the game logic: the callbacks every game logic needs, each doing nothing,

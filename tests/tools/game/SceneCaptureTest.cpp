@@ -12,8 +12,7 @@
 namespace {
 
 using capturedgame::CapturedGame;
-using capturedgame::Frame;
-using capturedgame::hex;
+using capturedgame::expectPixels;
 using capturedgame::Sheet;
 using capturedgame::solidSprite;
 
@@ -22,19 +21,6 @@ constexpr uint32_t GREEN = 0x00FF00;
 constexpr uint32_t YELLOW = 0xFFFF00;
 constexpr uint32_t MAGENTA = 0xFF00FF;
 constexpr uint32_t NAVY = 0x000080;
-
-struct Expected {
-    int x, y;
-    uint32_t colour;
-    const char* what;
-};
-
-void expectPixels(const Frame& frame, const std::vector<Expected>& cases, int tolerance = 0) {
-    for (const Expected& c : cases)
-        EXPECT_TRUE(frame.shows(c.x, c.y, c.colour, tolerance))
-            << c.what << " at " << c.x << "," << c.y << ": " << hex(frame.at(c.x, c.y))
-            << " instead of " << hex(c.colour);
-}
 
 /// The sheets of the level, the scene tests' art: "blocks" ("red", "arrow", "bar" and
 /// "mask"), "pinks" and the texture "stripes", which fills its image.
