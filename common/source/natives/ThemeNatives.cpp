@@ -109,6 +109,14 @@ Layer foregroundLayer(const lua::LuaTable& table, const game::Resources& resourc
     return layer;
 }
 
+/// The first sprite of the name on the layer, or null; null for no layer too.
+ThemeSprite* firstSpriteNamed(Layer* layer, const std::string& name) {
+    if (!layer)
+        return nullptr;
+    const auto found = findThemeSprite(*layer, name);
+    return found == layer->sprites.end() ? nullptr : &*found;
+}
+
 /// The layers of list[1], list[2], ... up to the first entry that is no table.
 template <class Read>
 std::vector<Layer> layersOf(const lua::LuaTable& list, const game::Resources& resources,
@@ -266,17 +274,13 @@ void GameLua::removeThemeSprite(const std::string& name, float layer) {
 
 void GameLua::modifyThemeSprite(const std::string& name, float x, float y, float scaleX,
                                 float scaleY, float angle, float layer) {
-    ThemeLayerData* target = themeLayer(layer);
-    if (!target)
-        return;
-    const auto found = findThemeSprite(*target, name);
-    if (found == target->sprites.end())
-        return;
-    found->x = x;
-    found->y = y;
-    found->scaleX = scaleX;
-    found->scaleY = scaleY;
-    found->angle = angle;
+    if (ThemeSpriteData* sprite = firstSpriteNamed(themeLayer(layer), name)) {
+        sprite->x = x;
+        sprite->y = y;
+        sprite->scaleX = scaleX;
+        sprite->scaleY = scaleY;
+        sprite->angle = angle;
+    }
 }
 
 void GameLua::rotateThemeSprites(float dt) {
@@ -291,14 +295,10 @@ void GameLua::rotateThemeSprites(float dt) {
 }
 
 void GameLua::setThemeSprite(const std::string& name, const std::string& spriteName, float layer) {
-    ThemeLayerData* target = themeLayer(layer);
-    if (!target)
-        return;
-    const auto found = findThemeSprite(*target, name);
-    if (found == target->sprites.end())
-        return;
-    found->spriteName = spriteName;
-    found->sprite = m_resources->getSprite(spriteName);
+    if (ThemeSpriteData* sprite = firstSpriteNamed(themeLayer(layer), name)) {
+        sprite->spriteName = spriteName;
+        sprite->sprite = m_resources->getSprite(spriteName);
+    }
 }
 
 // A layer without theme sprites measures the offset on a screen 768 pixels high. Every
