@@ -34,10 +34,6 @@ local SETTLE_TIME = 5.0
 -- Bonus for each ball left when a level is won.
 local BALL_BONUS = 10000
 
--- The theme natives draw the sky, hills and ground when they are there; until then the
--- script draws them itself.
-themeNativesBuilt = false
-
 -- Tables the host reads.
 deadBlocks = {}
 scoreTable = {blocks = {score = 0}}
@@ -53,14 +49,16 @@ worldAttributes = {
 -- The background layers' camera: the game's camera does not move within a level.
 screen = {x = 0, y = 0}
 
--- The theme: a meadow with far and near hills, drifting clouds and a windmill.
+-- The theme: a meadow with far and near hills, drifting clouds and a windmill. The hills
+-- repeat across the screen with their bottom edge on the ground's top (660 pixels down
+-- the reference screen); the ground tiles hang below it.
 themes = {
     meadow = {
         skyColor = {r = 120, g = 170, b = 220},
         groundColor = {r = 92, g = 64, b = 40},
         bgLayers = {
-            {sprite = "sky_far_hills", offsetX = 512, offsetY = 560, bLoop = false},
-            {sprite = "near_hills", offsetX = 512, offsetY = 612, bLoop = false},
+            {sprite = "sky_far_hills", offsetX = 512, offsetY = 532},
+            {sprite = "near_hills", offsetX = 512, offsetY = 564},
         },
         -- Name, sprite, parallax speed, scale, automatic scroll.
         fgLayers = {
@@ -68,6 +66,30 @@ themes = {
         },
     },
 }
+
+-- The theme sprites of the far hills' layer, in metres from the layer's placement: a
+-- sprite at (x, y) shows at (20 x - 512, 20 y + 660) on the reference screen. Clouds
+-- drift to the right and come back from the left; the windmill turns on the near hills.
+local clouds = {
+    {"cloud_1", "cloud_a", 34, -23.5, 0.5},
+    {"cloud_2", "cloud_b", 52, -21, 0.35},
+    {"cloud_3", "cloud_c", 66, -24.5, 0.6},
+    {"cloud_4", "cloud_b", 12, -22.5, 0.45},
+}
+-- How far the clouds drift before they wrap, in the theme's camera limits.
+local CLOUD_LIMITS = 169
+
+local function applyTheme()
+    setTheme("meadow")
+    setCameraLimits(CLOUD_LIMITS)
+    for _, c in ipairs(clouds) do
+        createThemeSprite(c[1], c[2], c[3], c[4], 1, 1, 0, 0, 0, false, c[5], 0)
+    end
+    createThemeAnimation({name = "windmill", spriteName = "windmill_0", layer = 1, x = 72,
+                          y = -5.6, scaleX = 1, scaleY = 1, angle = 0, velX = 0, velY = 0,
+                          scaleSpeed = 0, animDelay = 0.12, isAnimation = true, bLoop = true,
+                          animation = {"windmill_0", "windmill_1", "windmill_2", "windmill_3"}})
+end
 
 local log
 
@@ -150,7 +172,6 @@ local function loadResources()
     art.trail = spriteOr("trail_dot", fallbackSprites.trail)
     art.aim = spriteOr("aim_dot", fallbackSprites.aim)
     art.ui = hasSprite("button")
-    art.theme = hasSprite("ground_tile")
     art.logo = hasSprite("title_logo")
 end
 
@@ -350,7 +371,7 @@ local function startLevel(number)
     setObjectParameter("ShotSimulation", 12, 1)
     setAimingAidSprite(art.aim)
     enableAimingAid(false)
-    if themeNativesBuilt then setTheme(loaded.theme or "meadow") end
+    applyTheme()
     loadBall()
     log(format("level %d started: %d blocks and glimmers, %d glimmers, %d balls", number,
                #sortedKeys(live), targetsLeft, ballsLeft))
@@ -487,8 +508,9 @@ end
 -- A button: its rectangle in layout pixels, its text and what it does.
 local buttons = {}
 
-local function button(id, x, y, w, h, label, action)
-    buttons[#buttons + 1] = {id = id, x = x, y = y, w = w, h = h, label = label, action = action}
+local function button(id, x, y, w, h, label, action, icon)
+    buttons[#buttons + 1] = {id = id, x = x, y = y, w = w, h = h, label = label, action = action,
+                             icon = icon}
 end
 
 local function toggleSound()
@@ -522,8 +544,9 @@ local function layoutButtons()
         button("language", cx + 10, 560, 220, 64, "LANGUAGE", toggleLocale)
     elseif mode == "play" then
         button("restart", uiWidth - 122 + (REF_W - uiWidth) / 2, 12, 52, 52, "RESTART_SHORT",
-               restart)
-        button("menu", uiWidth - 64 + (REF_W - uiWidth) / 2, 12, 52, 52, "MENU_SHORT", toMenu)
+               restart, "icon_restart")
+        button("menu", uiWidth - 64 + (REF_W - uiWidth) / 2, 12, 52, 52, "MENU_SHORT", toMenu,
+               "icon_menu")
     else
         button("menu", cx - 345, 470, 220, 64, "MENU", toMenu)
         button("restart", cx - 110, 470, 220, 64, "RESTART", restart)
@@ -636,7 +659,7 @@ function createStartUpAssets()
     -- The aiming stream and the theme sprites place metres at this many pixels.
     setPhysicsSimulationScale(PX)
     setWorldGravity(0, 15)
-    if themeNativesBuilt then setTheme("meadow") end
+    applyTheme()
     local best = {}
     for i = 1, LEVEL_COUNT do
         local record = highscores.levels[i]
@@ -792,6 +815,10 @@ local function panel(x, y, w, h, alpha)
 end
 
 local function drawButton(b)
+    if art.ui and b.icon then
+        res.drawSprite(b.icon, lx(b.x + b.w / 2), b.y + b.h / 2, "VCENTER", "HCENTER")
+        return
+    end
     if art.ui and b.w >= 200 and b.h == 64 then
         res.drawSprite((pressed and touchDown and b.id == pressed.id) and "button_pressed" or "button", lx(b.x), b.y, "TOP", "LEFT",
                        b.w, b.h)
@@ -814,36 +841,11 @@ local function drawStars(n, x, y)
     end
 end
 
--- The sky, hills and ground, drawn by the theme natives once they are there and by
--- hand until then.
+-- The sky and the hills behind everything; on the title menu the ground too, which a
+-- level draws among its objects.
 local function drawBackdrop()
-    local sky = themes.meadow.skyColor
-    setBGColor(sky.r, sky.g, sky.b)
-    if themeNativesBuilt then
-        drawBackgroundNative(-1)
-        if not level then drawForegroundNative() end
-        return
-    end
-    -- Hills stand on the ground, the ground's tiles hang below its top edge.
-    local left = floor(camX / 1024) * 1024
-    setRenderState(-camX, -camY, ws, ws, 0, 0, 0, 1)
-    if art.theme then
-        for _, layer in ipairs(themes.meadow.bgLayers) do
-            for x = left, camX + uiWidth, 1024 do
-                res.drawSprite(layer.sprite, x, 0, "BOTTOM", "LEFT")
-            end
-        end
-    end
-    local ground = themes.meadow.groundColor
-    local _, top = worldToScreen(0, 0)
-    drawRect(ground.r / 255, ground.g / 255, ground.b / 255, 1, 0, top, screenWidth,
-             screenHeight + 1, false)
-    if art.theme then
-        setRenderState(-camX, -camY, ws, ws, 0, 0, 0, 1)
-        for x = left, camX + uiWidth, 256 do
-            res.drawSprite("ground_tile", x, 0, "TOP", "LEFT")
-        end
-    end
+    drawBackgroundNative(-1)
+    if not level then drawForegroundNative() end
 end
 
 local function drawLauncher(front)
@@ -918,7 +920,7 @@ function draw()
     drawBackdrop()
     if level then
         drawLauncher(false)
-        drawGameNative(themeNativesBuilt and 5 or -1)
+        drawGameNative(5)
         drawLauncher(true)
     end
     if mode == "menu" then
