@@ -155,6 +155,24 @@ int64_t columnDistance(const Picture& p, const game::Sprite& s, int a, int b) {
     return sum;
 }
 
+/// Whether the sheet repeats the sprite's edge pixels one pixel out around it, so that a
+/// stretched or repeated draw samples no transparent padding at its sides.
+bool extruded(const Picture& p, const game::Sprite& s) {
+    const int x0 = s.getPositionInSheetX(), y0 = s.getPositionInSheetY();
+    const int x1 = x0 + s.getWidth() - 1, y1 = y0 + s.getHeight() - 1;
+    const auto same = [&](int xa, int ya, int xb, int yb) {
+        return std::equal(p.at(xa, ya), p.at(xa, ya) + 4, p.at(xb, yb));
+    };
+    for (int x = x0; x <= x1; ++x)
+        if (!same(x, y0 - 1, x, y0) || !same(x, y1 + 1, x, y1))
+            return false;
+    for (int y = y0 - 1; y <= y1 + 1; ++y)
+        if (!same(x0 - 1, y, x0, std::clamp(y, y0, y1)) ||
+            !same(x1 + 1, y, x1, std::clamp(y, y0, y1)))
+            return false;
+    return true;
+}
+
 /// How many pixels of two sprites of the same size differ.
 int differingPixels(const Picture& p, const game::Sprite& a, const game::Sprite& b) {
     int n = 0;
@@ -282,6 +300,7 @@ TEST_F(SampleAssetsTest, ThemeSheetHoldsTheListedSpritesAndItsLayersRepeat) {
     // below its grass.
     for (const char* name : {"sky_far_hills", "near_hills", "ground_tile"}) {
         const game::Sprite& s = *sheet->getSprite(name);
+        EXPECT_TRUE(extruded(p, s)) << name;
         // Across the join (last column, then first) and at the edges beside it the
         // picture changes no more than from column to column in its middle.
         const int w = s.getWidth();
@@ -337,6 +356,9 @@ TEST_F(SampleAssetsTest, UiSheetHoldsTheListedSprites) {
                 ASSERT_TRUE(std::equal(first, first + 4, here)) << name << " at " << x << "," << y;
             }
     };
+    for (const char* piece : {"topLeft", "top", "topRight", "left", "centre", "right", "bottomLeft",
+                              "bottom", "bottomRight"})
+        EXPECT_TRUE(extruded(p, *sheet->getSprite(std::string("box_") + piece))) << piece;
     uniform("top", true);
     uniform("bottom", true);
     uniform("left", false);

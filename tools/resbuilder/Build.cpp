@@ -198,6 +198,27 @@ void blit(Image& dst, const Image& src, int x, int y) {
                               4]);
 }
 
+// Repeats the outermost pixels of the picture at r into `pixels` rows and columns around
+// it, so that a sprite drawn stretched or side by side with filtering samples its own
+// edge there rather than the transparent padding.
+void extrude(Image& image, const Rect& r, int pixels) {
+    const auto at = [&](int x, int y) {
+        return &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                            static_cast<size_t>(x)) *
+                           4];
+    };
+    for (int d = 1; d <= pixels; ++d) {
+        std::copy_n(at(r.x, r.y), static_cast<size_t>(r.w) * 4, at(r.x, r.y - d));
+        std::copy_n(at(r.x, r.y + r.h - 1), static_cast<size_t>(r.w) * 4,
+                    at(r.x, r.y + r.h - 1 + d));
+    }
+    for (int y = r.y - pixels; y < r.y + r.h + pixels; ++y)
+        for (int d = 1; d <= pixels; ++d) {
+            std::copy_n(at(r.x, y), 4, at(r.x - d, y));
+            std::copy_n(at(r.x + r.w - 1, y), 4, at(r.x + r.w - 1 + d, y));
+        }
+}
+
 Bytes sheetBody(const Node& chunk, Folders& folders) {
     const std::string imageName = chunk.text("image");
     const std::vector<Node> sprites = chunk.list("sprites");
@@ -216,8 +237,17 @@ Bytes sheetBody(const Node& chunk, Folders& folders) {
             rects[i].h = pieces.back().height;
         }
         Image sheet = packedImage(rects, chunk, 1024);
-        for (size_t i = 0; i < pieces.size(); ++i)
+        const int padding = chunk.integer("padding", 1);
+        for (size_t i = 0; i < pieces.size(); ++i) {
             blit(sheet, pieces[i], rects[i].x, rects[i].y);
+            // Half the padding each, so that neighbours' repeated edges do not meet.
+            const int edge = sprites[i].integer("extrude", 0);
+            if (edge < 0 || 2 * edge > padding)
+                throw Error(sprites[i].where() + ": \"extrude\" " + std::to_string(edge) +
+                            " needs a \"padding\" of at least " + std::to_string(2 * edge) +
+                            " (it is " + std::to_string(padding) + ")");
+            extrude(sheet, rects[i], edge);
+        }
         const fs::path imagePath = inFolder(folders.output, imageName);
         writePng(imagePath.string(), sheet);
         folders.written.push_back("wrote " + imagePath.string() + ": " +

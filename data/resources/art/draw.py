@@ -189,19 +189,24 @@ class SheetBuilder:
         os.makedirs(self.folder, exist_ok=True)
         self.sprites = []
 
-    def add(self, name, picture, pivot=None):
+    def add(self, name, picture, pivot=None, extrude=False):
+        """extrude: the picture is drawn stretched or side by side, so its edge pixels are
+        repeated into the sheet's padding (which then is 2 pixels)."""
         path = os.path.join(self.folder, name + ".png")
         picture.save(path, optimize=False)
         w, h = picture.size
         px, py = pivot if pivot is not None else (w // 2, h // 2)
         self.sprites.append({"name": name, "file": os.path.join(self.name, name + ".png"),
-                             "pivotX": px, "pivotY": py, "w": w, "h": h})
+                             "pivotX": px, "pivotY": py, "w": w, "h": h,
+                             "extrude": 1 if extrude else 0})
 
-    def description(self, image_width, padding=1):
+    def description(self, image_width):
         ordered = sorted(self.sprites, key=lambda s: (-s["h"], -s["w"], s["name"]))
+        padding = 2 if any(s["extrude"] for s in ordered) else 1
+        keys = ("name", "file", "pivotX", "pivotY", "extrude")
         return {"chunks": [{"type": "sheet", "image": self.name + ".png",
                             "imageWidth": image_width, "padding": padding,
-                            "sprites": [{k: s[k] for k in ("name", "file", "pivotX", "pivotY")}
+                            "sprites": [{k: s[k] for k in keys if s[k] or k != "extrude"}
                                         for s in ordered]}]}
 
     def contact_sheet(self, path, columns=8, cell=200):

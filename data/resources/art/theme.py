@@ -154,17 +154,17 @@ def make(work, build):
            "tree_size": (10, 16), "fold": (110, 150, 150, 120),
            "folds": ((200, ((2, 8, 0.3), (5, 4, 1.0))),)}
     sheet.add("sky_far_hills", hills(WIDTH, 256, 150, ((1, 26, 0.4), (2, 18, 2.1), (5, 8, 0.7)),
-                                     far, rng, 14), (0, 256))
+                                     far, rng, 14), (0, 256), extrude=True)
     near = {"top": (134, 196, 88, 255), "bottom": (90, 150, 60, 255), "edge": (186, 226, 130, 220),
             "trees": ((92, 66, 44, 255), (64, 128, 56, 255), (102, 170, 80, 255)),
             "tree_size": (16, 26), "fold": (70, 124, 48, 110),
             "folds": ((130, ((3, 10, 1.2), (7, 4, 0.2))),), "flowers": 70}
     sheet.add("near_hills", hills(WIDTH, 192, 96, ((1, 22, 2.6), (3, 16, 0.9), (4, 6, 1.7)),
-                                  near, rng, 8), (0, 192))
+                                  near, rng, 8), (0, 192), extrude=True)
     for name, w, h in (("cloud_a", 160, 64), ("cloud_b", 128, 56), ("cloud_c", 96, 40)):
         sheet.add(name, cloud(w, h, rng))
     for frame in range(4):
         sheet.add("windmill_%d" % frame, windmill(frame))
-    sheet.add("ground_tile", ground_tile(rng), (0, 0))
+    sheet.add("ground_tile", ground_tile(rng), (0, 0), extrude=True)
     build("tw_theme", sheet.description(2048), "images/tw_theme.dat")
     return sheet

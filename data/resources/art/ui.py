@@ -135,7 +135,7 @@ def title_logo(bold_ttf):
 def make(work, build, bold_ttf):
     sheet = SheetBuilder(work, "tw_ui")
     for name, picture in panel_pieces():
-        sheet.add(name, picture)
+        sheet.add(name, picture, extrude=True)
     sheet.add("button", button(False))
     sheet.add("button_pressed", button(True))
     for kind in ("restart", "menu", "next", "sound_on", "sound_off"):

@@ -27,6 +27,28 @@ struct Result {
     std::string err;
 };
 
+/// A sheet image decoded by the engine's reader; a pixel is 0xRRGGBBAA.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    explicit Pixels(const std::string& path) {
+        lang::Ptr<io::InputStream> file = new io::FileInputStream(path);
+        lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FileFormat::PNG);
+        width = reader->surfaceWidth();
+        height = reader->surfaceHeight();
+        rgba.resize(static_cast<size_t>(width * height) * 4);
+        reader->readSurface(rgba.data(), width * 4, width, height,
+                            gr::SurfaceFormat(gr::SurfaceFormat::SURFACE_A8B8G8R8), nullptr,
+                            gr::SurfaceFormat());
+    }
+    uint32_t operator()(int x, int y) const {
+        const uint8_t* p = &rgba[static_cast<size_t>(y * width + x) * 4];
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+};
+
 class ResBuilderTest : public testing::Test {
 protected:
     iotest::TempDir m_dir;
@@ -140,19 +162,8 @@ TEST_F(ResBuilderTest, PackedSheetsPutEachPictureUnderItsSprite) {
     lang::Ptr<restest::StubContext> context = new restest::StubContext;
     lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(context.ptr(), "ui.dat");
     io::detail::setBundlePath(".");
-    lang::Ptr<io::InputStream> file = new io::FileInputStream(m_dir / "bundle/ui.png");
-    lang::Ptr<img::ImageReader> reader = new img::ImageReader(file, io::FileFormat::PNG);
-    const int w = reader->surfaceWidth();
-    const int h = reader->surfaceHeight();
-    EXPECT_EQ(w, 16);
-    std::vector<uint8_t> pixels(static_cast<size_t>(w * h) * 4);
-    reader->readSurface(pixels.data(), w * 4, w, h,
-                        gr::SurfaceFormat(gr::SurfaceFormat::SURFACE_A8B8G8R8), nullptr,
-                        gr::SurfaceFormat());
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = &pixels[static_cast<size_t>(y * w + x) * 4];
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
+    const Pixels pixel(m_dir / "bundle/ui.png");
+    EXPECT_EQ(pixel.width, 16);
     struct Expect {
         const char* name;
         int width, height, pivotX, pivotY;
@@ -176,6 +187,60 @@ TEST_F(ResBuilderTest, PackedSheetsPutEachPictureUnderItsSprite) {
             }
         }
     }
+}
+
+// An extruded picture's edge pixels are repeated one pixel out into the padding, corners
+// too; a picture that is not extruded keeps transparent padding. More than half the
+// padding is refused.
+TEST_F(ResBuilderTest, ExtrudedSpritesRepeatTheirEdgesIntoThePadding) {
+    // Red on the left, blue on the right column, a green bottom row.
+    std::filesystem::create_directories(m_dir / "art");
+    const std::string script = "from PIL import Image\n"
+                               "im = Image.new('RGBA', (3, 3), (255, 0, 0, 255))\n"
+                               "for y in range(3): im.putpixel((2, y), (0, 0, 255, 255))\n"
+                               "for x in range(3): im.putpixel((x, 2), (0, 255, 0, 128))\n"
+                               "im.save('" +
+                               (m_dir / "art/edge.png") + "')\n";
+    ASSERT_EQ(program::run({"/usr/bin/python3", "-c", script}), 0);
+    png("art/plain.png", 2, 2, "(255, 255, 0, 255)");
+    const auto sheet = [&](int padding, int extrude) {
+        writeFile(m_dir / "e.json",
+                  R"({"chunks": [{"type": "sheet", "image": "e.png", "imageWidth": 16, )"
+                  R"("padding": )" +
+                      std::to_string(padding) +
+                      R"(, "sprites": [{"name": "edge", "file": "art/edge.png", "extrude": )" +
+                      std::to_string(extrude) +
+                      R"(}, {"name": "plain", "file": "art/plain.png"}]}]})");
+        return tool({"build", m_dir / "e.json", m_dir / "e.dat"});
+    };
+    const Result r = sheet(2, 1);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Pixels pixel(m_dir / "e.png");
+    // edge at (2, 2), plain at (7, 2).
+    const uint32_t red = 0xFF0000FF, blue = 0x0000FFFF, green = 0x00FF0080;
+    const uint32_t expected[5][5] = {{red, red, red, blue, blue},
+                                     {red, red, red, blue, blue},
+                                     {red, red, red, blue, blue},
+                                     {green, green, green, green, green},
+                                     {green, green, green, green, green}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(pixel(1 + x, 1 + y), expected[y][x]) << x << "," << y;
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(pixel(i, 0), 0u) << i;
+        EXPECT_EQ(pixel(0, i), 0u) << i;
+        EXPECT_EQ(pixel(6, i), 0u) << "between the pictures, row " << i;
+    }
+    EXPECT_EQ(pixel(7, 2), 0xFFFF00FFu);
+    EXPECT_EQ(pixel(7, 1), 0u);
+
+    std::filesystem::remove(m_dir / "e.dat");
+    const Result wide = sheet(3, 2);
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_EQ(wide.err, "resbuilder: " + (m_dir / "e.json") +
+                            " chunks[0] sprites[0]: \"extrude\" 2 needs a \"padding\" of at "
+                            "least 4 (it is 3)\n");
+    EXPECT_EQ(readFile(m_dir / "e.dat"), "<missing>");
 }
 
 TEST_F(ResBuilderTest, PrintShowsEveryRecord) {
