@@ -88,13 +88,13 @@ TEST_F(AnalyticsNativesTest, TimerEventsMeasureFromTheSameStart) {
 
 TEST_F(AnalyticsNativesTest, EventsWithoutAndWithOneParameterAreLoggedAndSent) {
     EXPECT_EQ(logOf("logFlurryEvent('opened')"), "Logging flurry event: name=opened\n");
-    EXPECT_EQ(logOf("logFlurryEventWithParam('bought', 'item', 'bird')"),
-              "Logging flurry event: name=bought paramname=item paramvalue=bird\n");
+    EXPECT_EQ(logOf("logFlurryEventWithParam('bought', 'item', 'ball')"),
+              "Logging flurry event: name=bought paramname=item paramvalue=ball\n");
     ASSERT_EQ(m_sent.size(), 2u);
     EXPECT_EQ(m_sent[0].name, "opened");
     EXPECT_TRUE(m_sent[0].params.empty());
     EXPECT_EQ(m_sent[1].name, "bought");
-    EXPECT_EQ(m_sent[1].params, (Params{{"item", "bird"}}));
+    EXPECT_EQ(m_sent[1].params, (Params{{"item", "ball"}}));
 }
 
 TEST_F(AnalyticsNativesTest, AParameterTableSendsOnlyItsStringPairs) {
