@@ -256,18 +256,17 @@ void GameLua::refreshObjects(float dt, float rollingVolumes[3]) {
         const LevelLimits limits = levelLimits();
         const int projectiles = std::max(1, static_cast<int>(m_inactiveProjectiles.size()));
         int position = 0;
-        // The script's selectObjectAnimation may remove or create objects, so the walk
-        // goes by name from one object to the next, never by a held iterator.
-        std::string name;
-        for (auto it = m_renderObjects.begin(); it != m_renderObjects.end();
-             it = m_renderObjects.upper_bound(name)) {
-            name = it->first;
+        // The script's selectObjectAnimation may remove or create objects, so after it
+        // the walk goes on by name from the object, never by the iterator held before.
+        for (auto it = m_renderObjects.begin(); it != m_renderObjects.end();) {
             RenderObjectData* record = it->second;
             ++position;
             RenderObjectData& object = *record;
             b2Body& body = *object.body;
-            // Only checked: the writes go through the record's own handle.
-            world.getTable(name);
+            // Only checked: the writes go through the record's own handle. Reading the
+            // entry again gives the error of an entry that is no table.
+            if (!world.isTable(it->first))
+                world.getTable(it->first);
             lua::LuaTable& table = object.luaTable;
 
             float speed = 0.f;
@@ -311,10 +310,14 @@ void GameLua::refreshObjects(float dt, float rollingVolumes[3]) {
             }
 
             if (object.animated) {
+                const std::string name = it->first;
                 call("selectObjectAnimation", name, speed, direction, dt);
-                auto still = m_renderObjects.find(name);
-                if (still == m_renderObjects.end() || still->second != record)
+                const auto still = m_renderObjects.find(name);
+                if (still == m_renderObjects.end() || still->second != record) {
+                    it = m_renderObjects.upper_bound(name);
                     continue;
+                }
+                it = still;
             }
             object.wasAwake = body.IsAwake();
             table.setNumber("angle", angleOf(body));
@@ -342,6 +345,7 @@ void GameLua::refreshObjects(float dt, float rollingVolumes[3]) {
                     object.wobbleStartAmplitude = 0.f;
                 }
             }
+            ++it;
         }
     }
     setBoolean("hasMovingObjects", moving);
