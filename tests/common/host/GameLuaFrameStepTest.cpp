@@ -2,6 +2,7 @@
 #include "host/GameLua.h"
 #include "lang/Math.h"
 #include "lua/LuaException.h"
+#include "scene/ThemeLayers.h"
 #include "tests/common/WorldFixtures.h"
 #include "tests/support/WavBytes.h"
 #include "world/RenderObjectData.h"
@@ -122,6 +123,23 @@ TEST_F(FrameStepTest, WithPhysicsOffOnlyTheScriptsUpdateRuns) {
     m_host->setPhysicsEnabled(true);
     m_host->update(0.f);
     EXPECT_EQ(m_host->physicsAccumulator(), 0.f);
+}
+
+// The theme layers and their sprites move by the scaled time, and only while physics is on.
+TEST_F(FrameStepTest, TheThemeMovesByTheScaledTimeWhilePhysicsIsOn) {
+    run("themes = {drift = {skyColor = {}, groundColor = {}, bgLayers = {{velX = 10}},\n"
+        "  fgLayers = {}}}\n"
+        "setTheme('drift')\n"
+        "createThemeSprite('cloud', 'none', 0, 0, 1, 1, 0, 0, 0, false, 0, 4)");
+    const GameLua::ThemeLayerData& layer = m_host->themeLayers().at(0);
+    m_host->setDeltaTimeMultiplier(2.f);
+    m_host->update(0.05f);
+    EXPECT_FLOAT_EQ(layer.posX, 1.f);
+    EXPECT_FLOAT_EQ(layer.sprites.at(0).y, 0.4f);
+    m_host->setPhysicsEnabled(false);
+    m_host->update(0.05f);
+    EXPECT_FLOAT_EQ(layer.posX, 1.f);
+    EXPECT_FLOAT_EQ(layer.sprites.at(0).y, 0.4f);
 }
 
 TEST_F(FrameStepTest, PhysicsStartsSwitchedOff) {
