@@ -635,6 +635,36 @@ TEST_F(ThemeDrawingTest, TheBackgroundParallaxFollowsTheScreenFromTheStartingCam
     EXPECT_EQ(m_theme->background(0).posX, 0.f);
 }
 
+TEST_F(ThemeDrawingTest, ALoopingLayerRepeatsOneSpriteWidthApartWithItsSpritesOnceEarly) {
+    // Scale 1, no depth: S = 1, A = -200; copies from A - 8 x 200 in steps of 2 x 200
+    // while below 1024 + 10 + 8 x 200, each pivot landing at half its x.
+    run("themes.loop = {skyColor = {}, groundColor = {}, fgLayers = {},\n"
+        "  bgLayers = {{sprite = 'hill', offsetY = 10}}}\n"
+        "setTheme('loop')\n"
+        "createThemeAnimation({layer = 0, spriteName = 'cloud', isAnimation = true, x = 30,"
+        " y = 5})");
+    clear();
+    run("drawBackgroundNative(-1)");
+    const std::vector<Placed> drawn = placed();
+    ASSERT_EQ(drawn.size(), 13u);
+    std::vector<float> widthsSeen;
+    std::vector<float> pivots;
+    for (const Placed& p : drawn) {
+        widthsSeen.push_back(p.width);
+        if (p.width == 200.f)
+            pivots.push_back(p.x);
+    }
+    EXPECT_EQ(widthsSeen,
+              (std::vector<float>{200, 32, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}));
+    for (size_t i = 0; i < pivots.size(); ++i) {
+        EXPECT_FLOAT_EQ(pivots[i], -900.f + 200.f * static_cast<float>(i)) << i;
+        EXPECT_FLOAT_EQ(drawn[i == 0 ? 0 : i + 1].y, 10.f + 50.f) << i;
+    }
+    // The sprite: x = C / 2 + 30, y = (100 + 2 x offsetY) / 2 + 5.
+    EXPECT_FLOAT_EQ(drawn[1].x, -100.f + 30.f);
+    EXPECT_FLOAT_EQ(drawn[1].y, 60.f + 5.f);
+}
+
 TEST_F(ThemeDrawingTest, TheStartingCameraStaysUntilItIsCleared) {
     run("themes.deep = {skyColor = {}, groundColor = {}, fgLayers = {},\n"
         "  bgLayers = {{sprite = 'hill', bLoop = false, zDistance = 1, scaleSpeed = 0}}}\n"
