@@ -8,7 +8,6 @@
 #include "host/GameLua.h"
 #include "io/detail/Roots.h"
 #include "lang/Assert.h"
-#include "lang/Debug.h"
 #include "platform/UIKit/Application.h"
 #include "platform/UIKit/EventScript.h"
 #include "platform/UIKit/HeadlessPlatform.h"
@@ -39,21 +38,6 @@ inline double median(std::vector<double> values) {
     const size_t m = values.size();
     return m % 2 ? values[m / 2] : (values[m / 2 - 1] + values[m / 2]) / 2;
 }
-
-/// The host's log goes nowhere while it lasts.
-class QuietLog {
-public:
-    QuietLog() : m_null(std::fopen("/dev/null", "w")) { lang::Debug::setOutput(m_null); }
-    ~QuietLog() {
-        lang::Debug::setOutput(stdout);
-        std::fclose(m_null);
-    }
-    QuietLog(const QuietLog&) = delete;
-    QuietLog& operator=(const QuietLog&) = delete;
-
-private:
-    std::FILE* m_null;
-};
 
 /// Launched on construction, terminated on destruction. Every refresh is measured as
 /// frameMicros of game time; a failure of the game's frame fails the benchmark.

@@ -4,6 +4,7 @@
 // in a Box2D world, in the same run.
 #include "BenchBundle.h"
 #include "PyramidScene.h"
+#include "QuietLog.h"
 #include "RatioReporter.h"
 #include "data/ScriptFileLoader.h"
 #include "framework/App.h"
@@ -12,7 +13,6 @@
 #include "io/ByteArrayInputStream.h"
 #include "io/detail/Roots.h"
 #include "lang/Assert.h"
-#include "lang/Debug.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
@@ -104,19 +104,6 @@ struct Host {
     }
 };
 
-/// The host's log lines of each load go nowhere while the benchmarks run.
-class QuietLog {
-public:
-    QuietLog() : m_null(std::fopen("/dev/null", "w")) { lang::Debug::setOutput(m_null); }
-    ~QuietLog() {
-        lang::Debug::setOutput(stdout);
-        std::fclose(m_null);
-    }
-
-private:
-    std::FILE* m_null;
-};
-
 Fixture& fixture() {
     static Fixture f;
     return f;
@@ -125,7 +112,8 @@ Fixture& fixture() {
 void BM_LoadLevelThroughTheHost(benchmark::State& state) {
     Host h;
     fixture().pack(h.app.path("levels/pyramid.lua"));
-    QuietLog quiet;
+    // The host's log lines of each load go nowhere while the benchmarks run.
+    const bench::QuietLog quiet;
     for (auto _ : state) {
         h.run("loadLevel('levels/pyramid')\nbuild(loadedObjects)");
         LANG_ASSERT(h.host->renderObjects().size() == kBoxes + 1);

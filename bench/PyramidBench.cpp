@@ -30,6 +30,7 @@
 #include "LovePyramid.h"
 #include "Program.h"
 #include "PyramidScene.h"
+#include "QuietLog.h"
 #include "RatioReporter.h"
 #include "host/GameLua.h"
 #include "lang/Assert.h"
