@@ -4,14 +4,16 @@
 //   from the start of the process to its exit (so the figure also holds the shutdown
 //   and its saves: an upper bound of the time to the first drawn frame); target 0.3 s;
 // - peak memory: the largest resident set (ru_maxrss) of the game program playing
-//   level 1 for 600 frames; target 100 MB;
+//   level 1; target 100 MB;
 // - level frame: the ms per frame of level 1, the game run in this process in the
 //   application shell as the program runs it, each frame 1/60 s of game time; against
 //   the frame (physics + draw) of LÖVE's pyramid with as many bodies at the same screen
 //   size; target 0.9 times LÖVE's.
-// Level 1 opens from the title menu with the menu key (the events below); the frames
-// measured are those after the game logs that the level started, or, while the game
-// logs no such line, every frame after the key.
+// Level 1 is played by the recorded game of the replay test (a tap on the level's button,
+// one shot, the level won); without that file the menu key opens the level and 600
+// frames of it run. The frames measured are those from the one after the game logs that
+// the level started to the one that logs its end, or, while the game logs no start, every
+// frame after the first few.
 //
 // Run:   build/default/bench/sample_game_bench
 // LÖVE needs love, xvfb-run and xauth and the anchor's folder (LOVE_PYRAMID_DIR, else
@@ -82,11 +84,18 @@ private:
     fs::path m_dir;
 };
 
-/// The event script that opens level 1 from the title menu.
-std::string writeLevelEvents(const fs::path& folder) {
+/// The events that play level 1, and the refreshes they need (-1: the script's own).
+struct LevelEvents {
+    std::string path;
+    int refreshes;
+};
+
+LevelEvents levelEvents(const fs::path& folder) {
+    if (fs::exists(LEVEL1_REPLAY))
+        return {LEVEL1_REPLAY, -1};
     const fs::path path = folder / "level1.events";
     std::ofstream(path) << "frame 2\nkey down KEY_MENU\nframe 3\nkey up KEY_MENU\n";
-    return path.string();
+    return {path.string(), kLevelFrames};
 }
 
 struct ChildRun {
@@ -176,10 +185,11 @@ void BM_PeakMemoryOfLevel1(benchmark::State& state) {
     for (auto _ : state) {
         const TempFolder folder;
         const fs::path appdata = folder.path() / "appdata";
-        const ChildRun run =
-            runGame({"--frames", std::to_string(kLevelFrames), "--events",
-                     writeLevelEvents(folder.path()), "--appdata", appdata.string()},
-                    folder.path() / "log.txt");
+        const LevelEvents events = levelEvents(folder.path());
+        std::vector<std::string> args{"--events", events.path, "--appdata", appdata.string()};
+        if (events.refreshes >= 0)
+            args.insert(args.end(), {"--frames", std::to_string(events.refreshes)});
+        const ChildRun run = runGame(args, folder.path() / "log.txt");
         if (run.status != 0) {
             state.SkipWithError("the game program failed");
             return;
@@ -245,9 +255,10 @@ void BM_Level1Frames(benchmark::State& state) {
         std::vector<size_t> logAt;
         int bodies = 0;
         {
+            const LevelEvents events = levelEvents(folder.path());
             bench::HeadlessGame game({fs::path(GAME_BUNDLE).string(), appdata.string(), kWidth,
-                                      kHeight, kFrameMicros, kLevelFrames,
-                                      uikit::EventScript::load(writeLevelEvents(folder.path()))});
+                                      kHeight, kFrameMicros, events.refreshes,
+                                      uikit::EventScript::load(events.path)});
             for (;;) {
                 const bench::Clock::time_point start = bench::Clock::now();
                 if (!game.refresh())
@@ -258,20 +269,31 @@ void BM_Level1Frames(benchmark::State& state) {
                     bodies = std::max(bodies, game.host().world()->GetBodyCount());
             }
         }
-        // The level's frames: those after the frame that logged its start.
-        const size_t started = log.text().find(kLevelStarted);
+        // The level's frames: from the one after the frame that logged its start to the
+        // one that logged its end.
+        const auto frameOf = [&](size_t offset) {
+            return static_cast<size_t>(std::upper_bound(logAt.begin(), logAt.end(), offset) -
+                                       logAt.begin());
+        };
+        const std::string text = log.text();
+        const size_t started = text.find(kLevelStarted);
         size_t first = kMenuFrames;
+        size_t end = frames.size();
         if (started != std::string::npos) {
-            first = static_cast<size_t>(std::upper_bound(logAt.begin(), logAt.end(), started) -
-                                        logAt.begin()) +
-                    1;
+            first = frameOf(started) + 1;
             results().levelSeen = true;
+            for (const char* ending : {"level 1 won", "level 1 lost"}) {
+                const size_t at = text.find(ending, started);
+                if (at != std::string::npos)
+                    end = std::min(end, frameOf(at) + 1);
+            }
         }
-        LANG_ASSERT(first < frames.size());
+        LANG_ASSERT(first < end);
         double total = 0;
-        for (size_t i = first; i < frames.size(); ++i)
+        for (size_t i = first; i < end; ++i)
             total += frames[i];
-        const double mean = total / static_cast<double>(frames.size() - first);
+        const double mean = total / static_cast<double>(end - first);
+        state.counters["frames"] = static_cast<double>(end - first);
         state.counters["frame_ms"] = mean;
         state.counters["bodies"] = bodies;
         results().levelFrame.push_back(mean);
