@@ -56,7 +56,6 @@ TEST_F(TumbleworksTest, TheRecordedGameOfLevelOneIsWonWithTheSameScoreBlocksAndF
     const std::string events = fixture("level1_replay.events");
     struct Outcome {
         std::string score, destroyed, frame;
-        size_t broken;
     };
     std::vector<Outcome> outcomes;
     for (int run = 0; run < 2; ++run) {
@@ -71,12 +70,14 @@ TEST_F(TumbleworksTest, TheRecordedGameOfLevelOneIsWonWithTheSameScoreBlocksAndF
                                       "(\\d+), balls left (\\d+), stars (\\d)");
         ASSERT_EQ(won.size(), 1u) << r.out;
         EXPECT_EQ(lines(r.out, "tumbleworks: level 1 lost").size(), 0u);
-        EXPECT_EQ(lines(r.out, "tumbleworks: shot \\d+ launched").size(), 1u) << "one ball";
-        EXPECT_EQ(won[0][3], "2");
+        EXPECT_EQ(lines(r.out, "tumbleworks: shot \\d+ launched").size(), 3u) << "three balls";
+        EXPECT_EQ(won[0][3], "0");
         const auto broken = lines(r.out, "tumbleworks: \\w+ (broke|fell out) \\(");
-        outcomes.push_back({won[0][1], won[0][2], iotest::readFile(capture), broken.size()});
-        // Both glimmers went out, and what broke is what the result counts.
-        EXPECT_EQ(lines(r.out, "\\(GLIMMER_\\w+\\), score \\d+, 0 glimmers left").size() > 0, true);
+        outcomes.push_back({won[0][1], won[0][2], iotest::readFile(capture)});
+        // Both glimmers went out, the win earned a star, and what broke is what the result
+        // counts.
+        EXPECT_FALSE(lines(r.out, "\\(GLIMMER_\\w+\\), score \\d+, 0 glimmers left").empty());
+        EXPECT_GE(std::atoi(won[0][4].str().c_str()), 1);
         EXPECT_EQ(std::to_string(broken.size()), won[0][2].str());
     }
     EXPECT_GT(std::atoi(outcomes[0].score.c_str()), 10000);
@@ -126,11 +127,12 @@ TEST_F(TumbleworksTest, EveryLevelLoadsFromTheBundleWithItsBlocksAndGlimmers) {
 TEST_F(TumbleworksTest, TheBestScoreAndTheSettingsAreReadAtTheNextStart) {
     // After the recorded game: back to the title menu, then its sound and language buttons.
     const std::string game = fixture("level1_replay.events");
-    const Result first = play(game.substr(0, game.find("frame 900")) +
-                                  "frame 800\nkey down KEY_BACK\nframe 801\nkey up KEY_BACK\n"
-                                  "frame 805\ntouch down 0 392 592\nframe 806\ntouch up 0 392 592\n"
-                                  "frame 810\ntouch down 0 632 592\nframe 811\ntouch up 0 632 592\n"
-                                  "frame 820\nquit\n",
+    const Result first = play(game.substr(0, game.rfind("frame ")) +
+                                  "frame 2200\nkey down KEY_BACK\nframe 2201\nkey up KEY_BACK\n"
+                                  "frame 2205\ntouch down 0 392 592\nframe 2206\ntouch up 0 392 "
+                                  "592\nframe 2210\ntouch down 0 632 592\nframe 2211\ntouch up "
+                                  "0 632 592\nframe 2220\nquit\n",
+
                               "saves");
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.out.find("sound on, locale en_EN, best scores 0 0 0"), std::string::npos)
@@ -145,7 +147,32 @@ TEST_F(TumbleworksTest, TheBestScoreAndTheSettingsAreReadAtTheNextStart) {
                               won[0][1].str() + " 0 0"),
               std::string::npos)
         << second.out;
-    EXPECT_NE(second.out.find("in de_DE"), std::string::npos) << second.out;
+    EXPECT_NE(first.out.find("title \"Tumbleworks\" in en_EN, music playing"), std::string::npos)
+        << first.out;
+    EXPECT_NE(second.out.find("in de_DE, music off"), std::string::npos) << second.out;
+}
+
+TEST_F(TumbleworksTest, ALevelWhoseBallsRunOutBeforeItsGlimmersIsLostAndScoresNoBest) {
+    // Three weak throws along the ground that stop short of the gate.
+    std::string events = "frame 5\ntouch down 0 282 405\nframe 6\ntouch up 0 282 405\n";
+    for (int ball = 0; ball < 3; ++ball) {
+        const int frame = 30 + 700 * ball;
+        events += "frame " + std::to_string(frame) + "\ntouch down 0 140 560\nframe " +
+                  std::to_string(frame + 4) + "\ntouch move 0 110 560\nframe " +
+                  std::to_string(frame + 30) + "\ntouch up 0 110 560\n";
+    }
+    const Result r = play(events + "frame 2130\nkey down KEY_BACK\nframe 2131\nkey up "
+                                   "KEY_BACK\nframe 2140\nquit\n",
+                          "lost");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out, "tumbleworks: shot \\d+ launched").size(), 3u) << r.out;
+    EXPECT_NE(r.out.find("tumbleworks: level 1 lost: score 0, destroyed blocks 0, balls left 0, "
+                         "stars 0"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("level 1 won"), std::string::npos);
+    const Result next = play("frame 2\nquit\n", "lost");
+    EXPECT_NE(next.out.find("best scores 0 0 0"), std::string::npos) << next.out;
 }
 
 } // namespace

@@ -4,7 +4,7 @@ theme = "meadow"
 balls = 3
 launcher = {x = 7, y = -5}
 -- The scores for two and three stars; one star is for winning.
-stars = {0, 30000, 40000}
+stars = {0, 25000, 32000}
 world = {
     post_left = {name = "post_left", definition = "WOOD_PLANK", x = 32, y = -2.4, angle = 1.5707964},
     post_right = {name = "post_right", definition = "WOOD_PLANK", x = 38, y = -2.4, angle = 1.5707964},

@@ -3,7 +3,7 @@ filename = "level2.lua"
 theme = "meadow"
 balls = 4
 launcher = {x = 7, y = -5}
-stars = {0, 45000, 60000}
+stars = {0, 35000, 50000}
 world = {
     pillar_low = {name = "pillar_low", definition = "STONE_SQUARE", x = 29, y = -1.2, angle = 0},
     pillar_high = {name = "pillar_high", definition = "STONE_SQUARE", x = 29, y = -3.6, angle = 0},

@@ -3,7 +3,7 @@ filename = "level3.lua"
 theme = "meadow"
 balls = 4
 launcher = {x = 7, y = -5}
-stars = {0, 60000, 80000}
+stars = {0, 40000, 60000}
 world = {
     left_post_a = {name = "left_post_a", definition = "STONE_PLANK", x = 28, y = -2.4, angle = 1.5707964},
     left_post_b = {name = "left_post_b", definition = "STONE_PLANK", x = 32, y = -2.4, angle = 1.5707964},

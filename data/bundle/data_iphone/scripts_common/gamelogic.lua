@@ -85,8 +85,8 @@ local function applyTheme()
     for _, c in ipairs(clouds) do
         createThemeSprite(c[1], c[2], c[3], c[4], 1, 1, 0, 0, 0, false, c[5], 0)
     end
-    createThemeAnimation({name = "windmill", spriteName = "windmill_0", layer = 1, x = 72,
-                          y = -5.6, scaleX = 1, scaleY = 1, angle = 0, velX = 0, velY = 0,
+    createThemeAnimation({name = "windmill", spriteName = "windmill_0", layer = 1, x = 48,
+                          y = -6.6, scaleX = 1, scaleY = 1, angle = 0, velX = 0, velY = 0,
                           scaleSpeed = 0, animDelay = 0.12, isAnimation = true, bLoop = true,
                           animation = {"windmill_0", "windmill_1", "windmill_2", "windmill_3"}})
 end
@@ -193,10 +193,12 @@ local function play(name, volume, track)
     end
 end
 
+-- Starts the meadow's tune unless it plays or the sound is off; whether it plays now.
 local function startMusic()
     if settings.soundOn and haveSound.music_meadow and not res.isAudioPlaying("music_meadow") then
-        res.playAudio("music_meadow", 0.5, true, 0)
+        return res.playAudio("music_meadow", 0.5, true, 0) >= 0
     end
+    return res.isAudioPlaying("music_meadow")
 end
 
 local function stopMusic()
@@ -281,6 +283,8 @@ local endTime = 0
 local resultStars = 0
 local newBest = false
 local frame = 0
+-- The launcher's pull: from the cup to the ball being aimed, in metres.
+local pullX, pullY = 0, 0
 
 local function defOf(name)
     local entry = objects.world[name]
@@ -331,6 +335,7 @@ local function loadBall()
     end
     shot = shot + 1
     ball = "ball" .. shot
+    pullX, pullY = 0, 0
     local def = blockTable.blocks.BALL
     createCircle(ball, art.ball, cupX, cupY, def.radius, def.density, def.friction,
                  def.restitution, true, true, 30)
@@ -462,7 +467,6 @@ end
 
 -- Aiming and launching -----------------------------------------------------------------
 
-local pullX, pullY = 0, 0
 local aiming = false
 
 local function aimAt(x, y)
@@ -766,8 +770,8 @@ function update(dt, rawDt)
         firstFrame = false
         placeCamera()
         applyLocale()
-        startMusic()
-        log(format("title \"%s\" in %s", text("TITLE"), res.getLocale()))
+        log(format("title \"%s\" in %s, music %s", text("TITLE"), res.getLocale(),
+                   startMusic() and "playing" or "off"))
     end
     readKeys()
     readTouches()
