@@ -722,6 +722,26 @@ end
 function exitCollision(a, b)
 end
 
+-- The glimmers blink now and then, each at its own time, while they are unhurt.
+local BLINK_PERIOD, BLINK_FRAMES = 200, 9
+
+local function blinkGlimmers()
+    local n = 0
+    for _, name in ipairs(sortedKeys(live)) do
+        local def = defOf(name)
+        local t = objects.world[name]
+        if def and def.target and t.stage == 0 then
+            n = n + 1
+            local blinking = (frame + n * 71) % BLINK_PERIOD < BLINK_FRAMES
+            if blinking ~= (t.blinking or false) then
+                t.blinking = blinking
+                local sprite = def.sprite .. (blinking and "_blink" or "_idle")
+                if hasSprite(sprite) then setSprite(name, sprite) end
+            end
+        end
+    end
+end
+
 local function updatePlay(dt)
     -- Whatever fell out of the level is out of the game.
     for _, name in ipairs(sortedKeys(live)) do
@@ -775,6 +795,7 @@ function update(dt, rawDt)
     end
     readKeys()
     readTouches()
+    if level then blinkGlimmers() end
     if mode == "play" then
         updatePlay(dt)
     elseif mode == "won" or mode == "lost" then
