@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -29,6 +31,34 @@ protected:
         args.insert(args.begin(),
                     {"--appdata", m_dir / appdata, "--events", script, "--dt", "0.0166667"});
         return gameprogram::run(args, m_dir.path(), m_dir.path(), {"ALSOFT_DRIVERS=null"});
+    }
+
+    /// The loudest sample OpenAL Soft's wave writer recorded while the game ran the event
+    /// script on the app-data folder of that name, or -1 without a recording.
+    int loudestSample(const std::string& events, const std::string& appdata) {
+        const std::string wav = m_dir / (appdata + ".wav");
+        const std::string conf = m_dir / (appdata + ".conf");
+        iotest::writeFile(conf,
+                          "[general]\nsample-type = int16\noutput-limiter = false\ndither = false\n"
+                          "[wave]\nfile = " +
+                              wav + "\n");
+        const std::string script = m_dir / (appdata + "-sound.events");
+        iotest::writeFile(script, events);
+        const Result r =
+            gameprogram::run({"--appdata", m_dir / appdata, "--events", script}, m_dir.path(),
+                             m_dir.path(), {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The writer's file: a 40-byte fmt chunk, then data from byte 68.
+        const std::string bytes = iotest::readFile(wav);
+        if (bytes.size() <= 68)
+            return -1;
+        int loudest = 0;
+        for (size_t at = 68; at + 2 <= bytes.size(); at += 2) {
+            int16_t sample;
+            std::memcpy(&sample, bytes.data() + at, 2);
+            loudest = std::max(loudest, std::abs(int(sample)));
+        }
+        return loudest;
     }
 
     static std::string fixture(const std::string& name) {
@@ -173,6 +203,16 @@ TEST_F(TumbleworksTest, ALevelWhoseBallsRunOutBeforeItsGlimmersIsLostAndScoresNo
     EXPECT_EQ(r.out.find("level 1 won"), std::string::npos);
     const Result next = play("frame 2\nquit\n", "lost");
     EXPECT_NE(next.out.find("best scores 0 0 0"), std::string::npos) << next.out;
+}
+
+TEST_F(TumbleworksTest, TheMeadowsTunePlaysOnTheTitleMenuUntilTheSoundIsSwitchedOff) {
+    // The first run switches the sound off with its button at its end; the next one starts
+    // without it.
+    EXPECT_GT(loudestSample("frame 400\ntouch down 0 392 592\nframe 401\ntouch up 0 392 592\n"
+                            "frame 402\nquit\n",
+                            "sound"),
+              1000);
+    EXPECT_EQ(loudestSample("frame 400\nquit\n", "sound"), 0);
 }
 
 } // namespace
