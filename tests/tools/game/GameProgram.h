@@ -6,7 +6,9 @@
 #include "tests/common/GameFixtures.h"
 #include "tests/io/TestFiles.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +37,32 @@ inline Result run(const std::vector<std::string>& args, const std::string& folde
     r.out = iotest::readFile(logs + "/stdout");
     r.err = iotest::readFile(logs + "/stderr");
     return r;
+}
+
+/// Writes an OpenAL Soft configuration that records the sound to the WAV file wav as 16-bit
+/// samples, unchanged by the limiter and dither.
+inline void writeWaveConfig(const std::string& conf, const std::string& wav) {
+    iotest::writeFile(conf, "[general]\nsample-type = int16\noutput-limiter = false\n"
+                            "dither = false\n[wave]\nfile = " +
+                                wav + "\n");
+}
+
+/// The 16-bit samples of a WAV file's data chunk that starts at byte dataChunk; empty when
+/// there is none.
+inline std::vector<int16_t> wavSamples(const std::string& bytes, size_t dataChunk) {
+    std::vector<int16_t> samples;
+    if (dataChunk == std::string::npos || dataChunk + 8 > bytes.size())
+        return samples;
+    samples.resize((bytes.size() - dataChunk - 8) / 2);
+    std::memcpy(samples.data(), bytes.data() + dataChunk + 8, samples.size() * 2);
+    return samples;
+}
+
+/// The samples that OpenAL Soft's wave writer recorded in the file: a 40-byte fmt chunk,
+/// then the data chunk from byte 60.
+inline std::vector<int16_t> recordedSamples(const std::string& wav) {
+    const std::string bytes = iotest::readFile(wav);
+    return wavSamples(bytes, bytes.size() > 68 ? 60 : std::string::npos);
 }
 
 /// The bundle built beside the game program.

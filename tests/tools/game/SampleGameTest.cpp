@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,16 +40,6 @@ constexpr Pixel kGreen{40, 200, 60};
 constexpr Pixel kBlue{40, 80, 230};
 constexpr Pixel kWhite{255, 255, 255};
 
-/// The 16-bit samples of a WAV file's data chunk; empty when there is none.
-std::vector<int16_t> wavSamples(const std::string& bytes, size_t dataChunk) {
-    std::vector<int16_t> samples;
-    if (dataChunk == std::string::npos || dataChunk + 8 > bytes.size())
-        return samples;
-    samples.resize((bytes.size() - dataChunk - 8) / 2);
-    std::memcpy(samples.data(), bytes.data() + dataChunk + 8, samples.size() * 2);
-    return samples;
-}
-
 class SampleGameTest : public testing::Test {
 protected:
     using Result = gameprogram::Result;
@@ -69,9 +58,7 @@ protected:
     std::vector<int16_t> recorded(const std::string& name, const std::string& keys) {
         const std::string wav = m_dir / (name + ".wav");
         const std::string conf = m_dir / (name + ".conf");
-        iotest::writeFile(conf, "[general]\nsample-type = int16\noutput-limiter = false\n"
-                                "dither = false\n[wave]\nfile = " +
-                                    wav + "\n");
+        gameprogram::writeWaveConfig(conf, wav);
         std::vector<std::string> args{"--frames", "1500"};
         if (!keys.empty()) {
             iotest::writeFile(m_dir / (name + ".keys"), keys);
@@ -80,16 +67,14 @@ protected:
         const Result r = game(args, {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("sample: start-up sound playing"), std::string::npos) << r.out;
-        // The writer's file: a 40-byte fmt chunk, then data from byte 68.
-        const std::string bytes = iotest::readFile(wav);
-        return wavSamples(bytes, bytes.size() > 68 ? 60 : std::string::npos);
+        return gameprogram::recordedSamples(wav);
     }
 
     /// The start-up sound's samples as the bundle holds them.
     static std::vector<int16_t> startUpSound() {
         const std::string bytes = iotest::readFile(
             (gameprogram::builtBundle() / "data_iphone/audio/startup.wav").string());
-        return wavSamples(bytes, bytes.find("data"));
+        return gameprogram::wavSamples(bytes, bytes.find("data"));
     }
 
     /// Where the sound starts in the recording, scaled by gain: the stereo frame whose

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -38,26 +38,19 @@ protected:
     int loudestSample(const std::string& events, const std::string& appdata) {
         const std::string wav = m_dir / (appdata + ".wav");
         const std::string conf = m_dir / (appdata + ".conf");
-        iotest::writeFile(conf,
-                          "[general]\nsample-type = int16\noutput-limiter = false\ndither = false\n"
-                          "[wave]\nfile = " +
-                              wav + "\n");
+        gameprogram::writeWaveConfig(conf, wav);
         const std::string script = m_dir / (appdata + "-sound.events");
         iotest::writeFile(script, events);
         const Result r =
             gameprogram::run({"--appdata", m_dir / appdata, "--events", script}, m_dir.path(),
                              m_dir.path(), {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf});
         EXPECT_EQ(r.status, 0) << r.err;
-        // The writer's file: a 40-byte fmt chunk, then data from byte 68.
-        const std::string bytes = iotest::readFile(wav);
-        if (bytes.size() <= 68)
+        const std::vector<int16_t> samples = gameprogram::recordedSamples(wav);
+        if (samples.empty())
             return -1;
         int loudest = 0;
-        for (size_t at = 68; at + 2 <= bytes.size(); at += 2) {
-            int16_t sample;
-            std::memcpy(&sample, bytes.data() + at, 2);
+        for (const int16_t sample : samples)
             loudest = std::max(loudest, std::abs(int(sample)));
-        }
         return loudest;
     }
 
