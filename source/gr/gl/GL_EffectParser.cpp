@@ -14,12 +14,16 @@
 #include "lang/throwError.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace gr::gles2 {
 
 namespace {
 
 constexpr char PUNCTUATION[] = "#;={}";
+
+/// The macro of a pixel shader's saturation stage that leaves the stage out.
+constexpr char FULL_SATURATION[] = "FULL_SATURATION";
 
 bool isPunctuation(char c) {
     return c != 0 && std::strchr(PUNCTUATION, c) != nullptr;
@@ -237,10 +241,19 @@ private:
             std::vector<char> text;
             GL_EffectParser::loadAndPreProcess(source, directives, text);
             GL_Shader_Platform* program = m_pass->program();
-            if (key == "VertexShader")
+            if (key == "VertexShader") {
                 program->setVertexShader(GL_Shader_Platform::compileVertexShader(text, source));
-            else
-                program->setPixelShader(GL_Shader_Platform::compilePixelShader(text, source));
+                return;
+            }
+            program->setPixelShader(GL_Shader_Platform::compilePixelShader(text, source));
+            if (std::string_view(text.data(), text.size()).find(FULL_SATURATION) !=
+                std::string_view::npos) {
+                directives.push_back(std::string("#define ") + FULL_SATURATION);
+                GL_EffectParser::loadAndPreProcess(source, directives, text);
+                lang::Ptr<GL_Shader_Platform> full = new GL_Shader_Platform;
+                full->setPixelShader(GL_Shader_Platform::compilePixelShader(text, source));
+                m_pass->setFullSaturationProgram(full.ptr());
+            }
             return;
         }
         m_pass->addProperty(key, value);
@@ -255,6 +268,8 @@ private:
             fail(lang::Format("Line {0}: Pass missing pixel shader!", at));
         program->createShaderProgram(program->vertexShader(), program->pixelShader());
         m_pass->getState().m_program = program->getProgramObject();
+        if (GL_Shader_Platform* full = m_pass->fullSaturationProgram())
+            full->createShaderProgram(program->vertexShader(), full->pixelShader());
         m_scopes.pop_back();
         m_state = State::TECHNIQUE;
         ++m_index;

@@ -10,7 +10,8 @@ namespace gr::gles2 {
 GL_Pass::GL_Pass(const std::string& name) : m_name(name), m_program(new GL_Shader_Platform) {}
 
 GL_Pass::GL_Pass(const GL_Pass& other)
-    : lang::Object(), m_state(other.m_state), m_name(other.m_name), m_program(other.m_program) {}
+    : lang::Object(), m_state(other.m_state), m_name(other.m_name), m_program(other.m_program),
+      m_fullSaturationProgram(other.m_fullSaturationProgram) {}
 
 GL_Pass::~GL_Pass() = default;
 
@@ -18,8 +19,14 @@ void GL_Pass::addProperty(const std::string& key, const std::string& value) {
     parseState(m_state, key, value);
 }
 
-void GL_Pass::begin() {
-    m_program->begin();
+void GL_Pass::setFullSaturationProgram(GL_Shader_Platform* program) {
+    m_fullSaturationProgram = program;
+}
+
+void GL_Pass::begin(bool fullSaturation) {
+    GL_Shader_Platform* active = program(fullSaturation);
+    active->begin();
+    m_state.m_program = active->getProgramObject();
     m_state.begin(false);
 }
 

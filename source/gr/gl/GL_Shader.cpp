@@ -243,8 +243,12 @@ void GL_Shader::beginPass(int pass) {
     GL_Technique* technique = m_techniques[size_t(m_currentTechnique)].ptr();
     LANG_ASSERT(pass >= 0 && pass < technique->passCount());
     m_currentPass = technique->pass(pass);
-    m_currentPass->begin();
-    GL_Shader_Platform* program = m_currentPass->program();
+    // Only a saturation set to 1 skips the stage; a material never given one keeps
+    // drawing with the stage and whatever its uniform holds.
+    const float* saturation = find(m_floats, "COLOR_SATURATION");
+    const bool fullSaturation = saturation && *saturation == 1.f;
+    m_currentPass->begin(fullSaturation);
+    GL_Shader_Platform* program = m_currentPass->program(fullSaturation);
     for (const auto& [name, value] : m_floats)
         program->setFloat(name, value);
     for (const auto& [name, value] : m_vectors)

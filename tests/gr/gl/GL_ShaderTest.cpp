@@ -422,6 +422,66 @@ TEST_F(GLES2_GameMaterialTest, EachBlendsAsItsFixedFunctionTwin) {
     }
 }
 
+TEST_F(GLES2_GameMaterialTest, SaturationOneDrawsWithAProgramWithoutTheStage) {
+    struct Case {
+        const char* name;
+        bool stage;
+    };
+    const Case cases[] = {{"2d-sprite", true},
+                          {"2d-sprite-alpha", true},
+                          {"2d-vertexcolor", true},
+                          {"2d-vertexcolor-alpha", true},
+                          {"2d-sprite-alpha-masked", false}};
+    for (const Case& c : cases) {
+        lang::Ptr<GL_Shader> shader = create(c.name);
+        const GL_Pass* pass = shader->technique(0)->pass(0);
+        const GL_Shader_Platform* full = pass->fullSaturationProgram();
+        ASSERT_EQ(full != nullptr, c.stage) << c.name;
+        if (!full)
+            continue;
+        EXPECT_NE(full->getProgramObject(), pass->program()->getProgramObject()) << c.name;
+        const auto& list = full->uniforms();
+        EXPECT_FALSE(std::any_of(list.begin(), list.end(), [](const auto& u) {
+            return u.second == "COLOR_SATURATION";
+        })) << c.name;
+        EXPECT_EQ(full->attributeLocation(VertexFormat::DT_POSITION) >= 0, true) << c.name;
+    }
+}
+
+TEST_F(GLES2_GameMaterialTest, SaturationBelowOneDesaturatesAndOneKeepsTheColourExactly) {
+    const uint32_t colours[] = {0xC86432FF, 0x1F7FE0FF, 0x01FE80FF, 0xFFFFFFFF};
+    const float saturations[] = {1.f, 0.5f, 0.25f, 0.f};
+    for (const char* name : {"2d-sprite", "2d-vertexcolor"}) {
+        const bool textured = std::string(name) == "2d-sprite";
+        for (uint32_t colour : colours) {
+            const Rgba c = test::unpack(colour);
+            const double grey = 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+            for (float saturation : saturations) {
+                clearScreen();
+                lang::Ptr<Texture> texture = textured ? makeTexture(colour) : nullptr;
+                lang::Ptr<GL_Shader> shader = create(name);
+                shader->setFloat("ALPHA_FACTOR", 1.f);
+                shader->setFloat("COLOR_SATURATION", saturation);
+                if (texture)
+                    shader->setTexture("BASEMAP", texture.ptr());
+                drawWith(shader.ptr(), quad(textured ? 1 : 0, textured ? nullptr : &c));
+                const uint32_t pixel = centre();
+                const std::string what = std::string(name) + " " + std::to_string(colour) + " " +
+                                         std::to_string(saturation);
+                if (saturation == 1.f) {
+                    EXPECT_EQ(pixel, colour) << what;
+                    continue;
+                }
+                const auto towards = [&](double v) {
+                    return grey + (v - grey) * double(saturation);
+                };
+                EXPECT_TRUE(test::closeTo(pixel, {towards(c.r), towards(c.g), towards(c.b), c.a}))
+                    << what;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace gr::gles2
 
