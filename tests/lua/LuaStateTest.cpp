@@ -659,30 +659,41 @@ private:
 };
 
 TEST(LuaState, AScriptThatAllocatesWithoutBoundGetsLuasMemoryError) {
-    const DefaultMemoryLimit limit(8u << 20);
+    constexpr size_t kLimit = 8u << 20;
+    const DefaultMemoryLimit limit(kLimit);
     lua::LuaState state;
-    EXPECT_EQ(state.memoryLimit(), 8u << 20);
+    EXPECT_EQ(state.memoryLimit(), kLimit);
     const size_t atStart = state.memoryUsed();
     EXPECT_GT(atStart, 0u);
+    // Each would end by itself after taking about 64 MB, eight times the limit: without
+    // the limit the run gets no error instead of exhausting the machine.
     const char* const kGrowing[] = {
-        "t = {} while true do t[#t + 1] = {} end",
-        "s = 'x' while true do s = s .. s end",
-        "t = {} local i = 0 while true do i = i + 1 t[i] = ('x'):rep(1000) .. i end",
+        "t = {} for i = 1, 1000000 do t[i] = {} end",
+        "s = 'x' for i = 1, 26 do s = s .. s end",
+        "t = {} for i = 1, 64000 do t[i] = ('x'):rep(1000) .. i end",
     };
     for (const char* script : kGrowing) {
         EXPECT_EQ(luaError([&] { run(state, script); }), "not enough memory" + kNoStack) << script;
-        EXPECT_LE(state.memoryUsed(), 8u << 20) << script;
-        // Once what the script took is let go, the interpreter works on as before.
+        EXPECT_LE(state.memoryUsed(), kLimit) << script;
+        // Once what the script took is let go, the interpreter works on as before. A
+        // collection halves the concatenation buffer, whose size when the script failed
+        // depends on the collector's timing: collect until nothing more is given back.
         state.setMemoryLimit(0);
-        run(state, "t = nil s = nil collectgarbage()");
-        state.setMemoryLimit(8u << 20);
-        EXPECT_LT(state.memoryUsed(), atStart + (1u << 20)) << script;
+        run(state, "t = nil s = nil");
+        size_t before = 0;
+        for (int i = 0; i < 64 && state.memoryUsed() != before; ++i) {
+            before = state.memoryUsed();
+            run(state, "collectgarbage()");
+        }
+        state.setMemoryLimit(kLimit);
+        EXPECT_LT(state.memoryUsed(), atStart + (64u << 10)) << script;
         run(state, "ok = ('y'):rep(1000)");
         EXPECT_EQ(luatest::global(state, "ok").size(), 1000u);
     }
     // A script can catch the error like any other.
-    run(state, "local ok, e = pcall(function() local t = {} while true do t[#t + 1] = {} end end)"
-               " caught = e");
+    run(state,
+        "local ok, e = pcall(function() local t = {} for i = 1, 1000000 do t[i] = {} end end)"
+        " caught = e");
     EXPECT_EQ(luatest::global(state, "caught"), "not enough memory");
 }
 
