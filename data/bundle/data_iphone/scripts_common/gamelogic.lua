@@ -46,8 +46,10 @@ worldAttributes = {
     simulationAimSpawnTime = 0.12,
     simulationAimSpeed = 10,
 }
--- The background layers' camera: the game's camera does not move within a level.
+-- The background layers' camera: it sways slowly on the title menu and stands still
+-- within a level, as the game's camera does.
 screen = {x = 0, y = 0}
+local SWAY, SWAY_PERIOD = 120, 24
 
 -- The theme: a meadow with far and near hills, drifting clouds and a windmill. The hills
 -- repeat across the screen with their bottom edge on the ground's top (660 pixels down
@@ -56,9 +58,13 @@ themes = {
     meadow = {
         skyColor = {r = 120, g = 170, b = 220},
         groundColor = {r = 92, g = 64, b = 40},
+        -- The far hills follow the background camera (the screen table) less than the near
+        -- ones, so they seem farther away; their size does not change with it.
         bgLayers = {
-            {sprite = "sky_far_hills", offsetX = 512, offsetY = 532},
-            {sprite = "near_hills", offsetX = 512, offsetY = 564},
+            {sprite = "sky_far_hills", offsetX = 512, offsetY = 532, zDistance = 0.3,
+             scaleSpeed = 0},
+            {sprite = "near_hills", offsetX = 512, offsetY = 564, zDistance = 0.8,
+             scaleSpeed = 0},
         },
         -- Name, sprite, parallax speed, scale, automatic scroll.
         fgLayers = {
@@ -283,6 +289,7 @@ local endTime = 0
 local resultStars = 0
 local newBest = false
 local frame = 0
+local menuTime = 0
 -- The launcher's pull: from the cup to the ball being aimed, in metres.
 local pullX, pullY = 0, 0
 
@@ -351,6 +358,7 @@ end
 
 local function startLevel(number)
     level = number
+    screen.x = 0
     mode = "play"
     deadBlocks = {}
     objects.world = {}
@@ -800,6 +808,9 @@ function update(dt, rawDt)
         updatePlay(dt)
     elseif mode == "won" or mode == "lost" then
         endTime = endTime + dt
+    else
+        menuTime = menuTime + dt
+        screen.x = SWAY * sin(2 * pi * menuTime / SWAY_PERIOD)
     end
     layoutButtons()
 end
