@@ -745,8 +745,15 @@ private:
     // The game world.
     b2World* m_world = nullptr;
     RenderObjectMap m_renderObjects;
+    /// Changes whenever a record joins or leaves m_renderObjects.
+    uint64_t m_renderObjectsVersion = 0;
     std::set<std::string> m_inactiveProjectiles;
     DrawBatches m_drawBatches;
+    /// The records of the draw batches' entries in the order drawGame walks them (null
+    /// for a name without a record), found by name when either version changed.
+    std::vector<RenderObjectData*> m_drawRecords;
+    uint64_t m_drawRecordsBatchesVersion = 0;
+    uint64_t m_drawRecordsObjectsVersion = 0;
     /// The names of the objects whose gravity the aiming preview applies; a name may be
     /// listed more than once.
     std::vector<std::string> m_gravitySensors;
@@ -909,6 +916,8 @@ private:
     void createCompoundBody(const lua::LuaTable& description);
 
     // Parts of the scene drawing (natives/DrawingNatives.cpp).
+    /// m_drawRecords, brought up to date.
+    const std::vector<RenderObjectData*>& drawRecords();
     void drawCompound(RenderObjectData& record);
     void drawDecorations(RenderObjectData& record);
     /// The masked image of the texture name, made on first use.

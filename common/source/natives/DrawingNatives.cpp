@@ -331,6 +331,8 @@ void GameLua::drawGame(int foregroundKey) {
         m_particles->draw(m_context, true, true);
     bool trailsDrawn = false;
     const DrawBatches::Keys& keys = m_drawBatches.keys();
+    const std::vector<RenderObjectData*>& records = drawRecords();
+    size_t index = 0;
     for (int key = 0; key < kDrawKeys; ++key) {
         if (key == foregroundKey)
             drawForegroundNative();
@@ -342,7 +344,8 @@ void GameLua::drawGame(int foregroundKey) {
             for (const std::string& name : names) {
                 rs.translation = math::float2(-m_topLeftX, -m_topLeftY);
                 rs.scale = math::float2(ws, ws);
-                RenderObjectData& record = *m_renderObjects.at(name);
+                RenderObjectData* found = records[index++];
+                RenderObjectData& record = found ? *found : *m_renderObjects.at(name);
                 if (record.isKillingVolume || !record.visible)
                     continue;
                 if (!trailsDrawn && (record.isProjectile || record.projectileLike)) {
@@ -395,6 +398,26 @@ void GameLua::drawGame(int foregroundKey) {
     drawSimulationTrajectory();
     if (m_inGameParticlesEnabled && m_particles)
         m_particles->draw(m_context, true, false);
+}
+
+const std::vector<GameLua::RenderObjectData*>& GameLua::drawRecords() {
+    if (m_drawRecordsBatchesVersion == m_drawBatches.version() &&
+        m_drawRecordsObjectsVersion == m_renderObjectsVersion)
+        return m_drawRecords;
+    m_drawRecords.clear();
+    const DrawBatches::Keys& keys = m_drawBatches.keys();
+    for (auto entry = keys.lower_bound(0); entry != keys.end() && entry->first < kDrawKeys;
+         ++entry) {
+        for (const auto& [sheet, names] : entry->second) {
+            for (const std::string& name : names) {
+                const auto found = m_renderObjects.find(name);
+                m_drawRecords.push_back(found == m_renderObjects.end() ? nullptr : found->second);
+            }
+        }
+    }
+    m_drawRecordsBatchesVersion = m_drawBatches.version();
+    m_drawRecordsObjectsVersion = m_renderObjectsVersion;
+    return m_drawRecords;
 }
 
 void GameLua::drawCompound(RenderObjectData& record) {

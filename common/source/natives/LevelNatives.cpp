@@ -70,6 +70,7 @@ void GameLua::clearLevelWorld() {
     m_links.clear();
     m_jointsToDestroy.clear();
     m_renderObjects.clear();
+    ++m_renderObjectsVersion;
     m_drawBatches.clear();
     if (m_particles)
         m_particles->clearAll();

@@ -4,6 +4,7 @@
 
 void DrawBatches::append(int drawKey, SheetKey sheet, const std::string& name) {
     m_keys[drawKey][sheet].push_back(name);
+    ++m_version;
 }
 
 void DrawBatches::moveToSheet(int drawKey, SheetKey sheet, const std::string& name) {
@@ -21,11 +22,13 @@ void DrawBatches::moveToSheet(int drawKey, SheetKey sheet, const std::string& na
         if (list->second.empty())
             lists.erase(list);
         lists[sheet].push_back(name);
+        ++m_version;
         return;
     }
 }
 
 void DrawBatches::remove(const std::string& name) {
+    ++m_version;
     for (auto key = m_keys.begin(); key != m_keys.end();) {
         SheetLists& lists = key->second;
         for (auto list = lists.begin(); list != lists.end();) {

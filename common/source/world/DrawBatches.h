@@ -25,12 +25,19 @@ public:
     void moveToSheet(int drawKey, SheetKey sheet, const std::string& name);
     /// Takes every entry of the name out of every list; lists left empty go too.
     void remove(const std::string& name);
-    void clear() { m_keys.clear(); }
+    void clear() {
+        m_keys.clear();
+        ++m_version;
+    }
 
     const Keys& keys() const { return m_keys; }
+    /// Changes with every change of the lists, so that what was worked out from them
+    /// can tell whether it still holds.
+    uint64_t version() const { return m_version; }
     /// How many entries name the object, over all lists.
     int count(const std::string& name) const;
 
 private:
     Keys m_keys;
+    uint64_t m_version = 1;
 };

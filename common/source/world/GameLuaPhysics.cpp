@@ -64,6 +64,7 @@ void GameLua::addRenderObject(RenderObjectData* record) {
         at = m_renderObjects.lower_bound(record->name);
     }
     m_renderObjects.emplace_hint(at, record->name, record);
+    ++m_renderObjectsVersion;
     // The released object's contacts ended through the listener.
     raiseContactError();
 }
@@ -93,6 +94,7 @@ void GameLua::releaseObject(const std::string& name) {
                   [&](const jointData& joint) { return joint.end1 == key || joint.end2 == key; });
 
     m_renderObjects.erase(key);
+    ++m_renderObjectsVersion;
     m_inactiveProjectiles.erase(key);
     m_drawBatches.remove(key);
     std::erase(m_gravitySensors, key);
@@ -104,6 +106,7 @@ void GameLua::releaseWorld() {
     for (auto& [name, record] : m_renderObjects)
         delete record;
     m_renderObjects.clear();
+    ++m_renderObjectsVersion;
     m_inactiveProjectiles.clear();
     m_drawBatches.clear();
     m_gravitySensors.clear();

@@ -41,6 +41,47 @@ TEST_F(GL_SUITE(SceneTest), ObjectsAreDrawnByDrawKeyOverTheBackground) {
         EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
 
+TEST_F(GL_SUITE(SceneTest), EachFrameDrawsTheObjectsThatExistThen) {
+    run(box("a", "red", 5.f, 5.f, 1.f) + box("b", "pink", 10.f, 5.f, 1.f));
+    drawFrame("drawGameNative(-1)");
+    EXPECT_EQ(at(100, 100), RED);
+    EXPECT_EQ(at(200, 100), MAGENTA);
+    // The removal reads the object's block definition.
+    const auto remove = [](const std::string& name) {
+        return "blockTable.blocks.plain = {}\nobjects.world." + name +
+               ".definition = 'plain'\nremoveObject('" + name + "')\n";
+    };
+    struct Case {
+        const char* name;
+        std::string change;
+        // The colours at (100, 100), (200, 100), (300, 200) and (100, 200).
+        uint32_t colours[4];
+    };
+    const Case cases[] = {
+        {"nothing changed", "", {RED, MAGENTA, WHITE, WHITE}},
+        {"a removed and made again elsewhere",
+         remove("a") + box("a", "pink", 15.f, 10.f, 1.f),
+         {WHITE, MAGENTA, MAGENTA, WHITE}},
+        {"b made again under its name",
+         box("b", "red", 5.f, 10.f, 1.f),
+         {WHITE, WHITE, MAGENTA, RED}},
+        {"a's sprite changed", "setSprite('a', 'red')\n", {WHITE, WHITE, RED, RED}},
+        {"b removed", remove("b"), {WHITE, WHITE, RED, WHITE}},
+        {"a new object at a new draw key",
+         box("c", "pink", 5.f, 5.f, 7.f),
+         {MAGENTA, WHITE, RED, WHITE}},
+    };
+    for (const Case& c : cases) {
+        if (!c.change.empty())
+            run(c.change);
+        drawFrame("drawGameNative(-1)");
+        EXPECT_EQ(at(100, 100), c.colours[0]) << c.name;
+        EXPECT_EQ(at(200, 100), c.colours[1]) << c.name;
+        EXPECT_EQ(at(300, 200), c.colours[2]) << c.name;
+        EXPECT_EQ(at(100, 200), c.colours[3]) << c.name;
+    }
+}
+
 TEST_F(GL_SUITE(SceneTest), ObjectsAreDrawnAtTheirInterpolatedPose) {
     run(box("a", "arrow", 5.f, 5.f, 1.f));
     // The pose between two steps, turned a quarter: the green left half goes up.
