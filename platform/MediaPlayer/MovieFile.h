@@ -12,7 +12,8 @@ namespace mediaplayer {
 class MovieFile {
 public:
     /// Opens the file and its first video stream. A file that is missing, not a movie or
-    /// without a video stream it can decode throws lang::Exception naming it.
+    /// without a video stream it can decode, or a program without the movie codecs'
+    /// module, throws lang::Exception naming it.
     explicit MovieFile(const std::string& path);
     ~MovieFile();
     MovieFile(const MovieFile&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/MediaPlayer/MovieFile.h"
 #include "lang/Exception.h"
+#include "platform/UIKit/PlatformModule.h"
 #include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,26 @@ TEST(MovieFileTest, WhatIsNoMovieIsRefusedNamingIt) {
                 << e.getMessage().format();
         }
     }
+}
+
+TEST(MovieFileTest, WithoutTheCodecsModuleMoviesAreNotAvailable) {
+    iotest::TempDir dir;
+    uikit::PlatformModule::setFolderForTesting(dir.path());
+    testing::internal::CaptureStdout();
+    try {
+        mediaplayer::MovieFile file(movie("red.mp4"));
+        ADD_FAILURE() << "opened without the module";
+    } catch (const lang::Exception& e) {
+        EXPECT_EQ(e.getMessage().format(),
+                  "Cannot play the movie " + movie("red.mp4") + ": movies are not available");
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    uikit::PlatformModule::setFolderForTesting("");
+    EXPECT_EQ(
+        log.rfind("Movies are not available: no platform_ffmpeg.so in " + dir.path() + "\n", 0), 0u)
+        << log;
+    // The usual search finds the build's module again.
+    EXPECT_EQ(mediaplayer::MovieFile(movie("red.mp4")).width(), 64);
 }
 
 } // namespace

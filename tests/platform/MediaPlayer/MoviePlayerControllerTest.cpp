@@ -2,6 +2,8 @@
 #include "platform/QuartzCore/RunLoop.h"
 #include "platform/UIKit/Application.h"
 #include "platform/UIKit/HeadlessPlatform.h"
+#include "platform/UIKit/PlatformModule.h"
+#include "tests/io/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,25 @@ TEST_F(MoviePlayerControllerTest, AFileThatCannotBePlayedFinishesAtOnce) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Cannot play the movie"), std::string::npos) << log;
     EXPECT_TRUE(told.empty());
+    quartzcore::RunLoop::main().runPerforms();
+    EXPECT_EQ(told, std::vector<MoviePlayerController::Notification>{
+                        MoviePlayerController::PLAYBACK_DID_FINISH});
+}
+
+TEST_F(MoviePlayerControllerTest, WithoutTheCodecsModuleAMovieFinishesAtOnceAndSaysWhy) {
+    iotest::TempDir dir;
+    uikit::PlatformModule::setFolderForTesting(dir.path());
+    lang::Ptr<MoviePlayerController> player = new MoviePlayerController(movie("red.mp4"));
+    observe(*player);
+    testing::internal::CaptureStdout();
+    player->present(nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    uikit::PlatformModule::setFolderForTesting("");
+    EXPECT_NE(log.find("Movies are not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot play the movie " + movie("red.mp4") + ": movies are not available"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(player->durationMicros(), 0);
     quartzcore::RunLoop::main().runPerforms();
     EXPECT_EQ(told, std::vector<MoviePlayerController::Notification>{
                         MoviePlayerController::PLAYBACK_DID_FINISH});

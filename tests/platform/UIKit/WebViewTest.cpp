@@ -1,5 +1,7 @@
 #include "platform/UIKit/WebView.h"
 
+#include "platform/UIKit/PlatformModule.h"
+#include "tests/io/TestFiles.h"
 #include "tests/support/WebPageServer.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,24 @@ TEST(WebViewTextTest, OriginsCompareSchemeHostAndPort) {
               WebView::originOf("http://127.0.0.1:8081/"));
     EXPECT_NE(WebView::originOf("http://127.0.0.1/"), WebView::originOf("https://127.0.0.1/"));
     EXPECT_EQ(WebView::fileURL("/tmp/a b.html"), "file:///tmp/a%20b.html");
+}
+
+TEST(WebViewModuleTest, WithoutAWorkingEngineModuleNoViewIsAvailable) {
+    iotest::TempDir empty;
+    iotest::TempDir broken;
+    iotest::writeFile(broken / "platform_webkit.so", "this is not a shared library");
+    for (const std::string& folder : {empty.path(), broken.path()}) {
+        uikit::PlatformModule::setFolderForTesting(folder);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(WebView::available()) << folder;
+        WebView::pumpEvents();
+        EXPECT_EQ(WebView::originOf("http://127.0.0.1:8080/"), "null");
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.rfind("Web views are not available: ", 0), 0u) << log;
+        EXPECT_NE(log.find(folder), std::string::npos) << log;
+    }
+    uikit::PlatformModule::setFolderForTesting("");
+    EXPECT_TRUE(WebView::available());
 }
 
 } // namespace
