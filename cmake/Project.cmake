@@ -65,7 +65,18 @@ function(project_add_test name)
     set(test_tmp "/tmp/t${build_hash}")
     file(MAKE_DIRECTORY "${test_tmp}")
     set(env ALSOFT_DRIVERS=null TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR} TEST_TMPDIR=${test_tmp}
-            TMPDIR=${test_tmp} ${ARG_ENV})
+            TMPDIR=${test_tmp})
+    # Mesa's llvmpipe loads libLLVM, whose thread-locals the drawing thread touches. clang
+    # 14's LeakSanitizer notes such a block of a loaded library in its __tls_get_addr hook,
+    # and takes the 16 bytes before a block that starts 16 bytes into a page for its bounds;
+    # glibc allocates the blocks with malloc, so those bytes are the allocator's chunk header
+    # and the leak check at exit crashes scanning the range they give. Programs that draw
+    # with the driver leave __tls_get_addr alone: a root less can add leak reports, never
+    # hide one.
+    if("gl" IN_LIST ARG_LABELS)
+        list(APPEND env LSAN_OPTIONS=intercept_tls_get_addr=0)
+    endif()
+    list(APPEND env ${ARG_ENV})
     set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     string(CONCAT props
         "if(${name}_TESTS)\n"
