@@ -5,6 +5,8 @@
 
 #include "data/DataCipher.h"
 #include "data/SavedTables.h"
+#include "io/ByteArrayInputStream.h"
+#include "lang/Exception.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
 #include "tests/common/DataFileFixtures.h"
@@ -90,5 +92,22 @@ struct Event {
     std::string name;
     std::map<std::string, std::string> params;
 };
+
+/// Runs Lua text with the table as its environment, as the game logic runs in the host's.
+inline void runScript(lua::LuaState& lua, lua::LuaTable* environment, const std::string& text) {
+    io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+    lua.compile(in, "test", environment);
+}
+
+/// The message of the error that running the text raises, or "" when it runs through.
+inline std::string scriptFailure(lua::LuaState& lua, lua::LuaTable* environment,
+                                 const std::string& text) {
+    try {
+        runScript(lua, environment, text);
+    } catch (const lang::Exception& e) {
+        return e.getMessage().format();
+    }
+    return "";
+}
 
 } // namespace gametest

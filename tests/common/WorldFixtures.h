@@ -9,6 +9,7 @@
 #include "io/ByteArrayInputStream.h"
 #include "lua/LuaException.h"
 #include "lua/LuaState.h"
+#include "tests/common/GameFixtures.h"
 #include "tests/io/std/RootFixture.h"
 #include "tests/support/RecordingContext.h"
 #include "tests/support/RecordingOSInterface.h"
@@ -94,10 +95,7 @@ protected:
     }
 
     /// Runs Lua text with the host table as its environment, as the game logic runs.
-    void run(const std::string& text) {
-        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-        m_lua->compile(in, "test", m_host.ptr());
-    }
+    void run(const std::string& text) { gametest::runScript(*m_lua, m_host.ptr(), text); }
 
     /// The message of the script error that the Lua text raises, or empty when it runs
     /// through. What the host logs meanwhile goes to m_log.

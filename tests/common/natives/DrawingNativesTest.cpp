@@ -79,17 +79,9 @@ protected:
         m_context->draws->clear();
     }
 
-    void run(const std::string& text) {
-        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-        m_lua->compile(in, "test", m_host.ptr());
-    }
+    void run(const std::string& text) { gametest::runScript(*m_lua, m_host.ptr(), text); }
     std::string failureOf(const std::string& text) {
-        try {
-            run(text);
-        } catch (const lang::Exception& e) {
-            return e.getMessage().format();
-        }
-        return "";
+        return gametest::scriptFailure(*m_lua, m_host.ptr(), text);
     }
     // The top-left corner of each draw, in order.
     std::vector<std::pair<float, float>> corners() const {

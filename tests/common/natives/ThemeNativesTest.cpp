@@ -64,17 +64,9 @@ struct ThemeHost {
         resources->createSpriteSheet("theme.dat", false);
         host = new GameLua(&app, resources.get(), lua.ptr(), context.ptr());
     }
-    void run(const std::string& text) {
-        io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
-        lua->compile(in, "test", host.ptr());
-    }
+    void run(const std::string& text) { gametest::runScript(*lua, host.ptr(), text); }
     std::string failureOf(const std::string& text) {
-        try {
-            run(text);
-        } catch (const lang::Exception& e) {
-            return e.getMessage().format();
-        }
-        return "";
+        return gametest::scriptFailure(*lua, host.ptr(), text);
     }
     const Layer& background(size_t i) const { return host->themeLayers().at(i); }
     const Layer& foreground(size_t i) const { return host->foregroundThemeLayers().at(i); }
