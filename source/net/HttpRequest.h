@@ -25,8 +25,8 @@ public:
     };
     static constexpr Limits kDefaultLimits{10000, 30000, 10};
 
-    /// Initialises the HTTP library for the process. Call it on the main thread before
-    /// any worker makes a request; later calls do nothing.
+    /// Loads and initialises the HTTP library for the process, as the first request
+    /// does on whichever thread makes it; later calls do nothing.
     static void initialize();
 
     /// The limits of requests made from now on, on any thread.

@@ -13,7 +13,6 @@
 #include "lang/Debug.h"
 #include "natives/NativeOrder.h"
 #include "natives/NativeTables.h"
-#include "net/HttpRequest.h"
 #include "pf/Commerce.h"
 #include "pf/DeviceID.h"
 #include "pf/LocalNotifications.h"
@@ -41,9 +40,6 @@ GameLua::GameLua(framework::App* app, game::Resources* resources, lua::LuaState*
       m_scriptFiles(*this, m_blockTable, m_blockEditorTable,
                     [this](const std::string& name) { return m_app->path(name); }) {
     LANG_ASSERT(app && resources && context);
-    // The HTTP library is set up here, on the main thread, before any worker uses it.
-    net::HttpRequest::initialize();
-
     // The natives in the order of the host table, each from its area's table.
     registerHostNatives(*this);
     registerUtilityNatives(*this);

@@ -2,17 +2,15 @@
 #include "net/HttpRequest.h"
 
 #include "net/HttpRequestException.h"
+#include "net/curl/CurlLibrary.h"
 
 #include "lang/Format.h"
 #include "lang/throwError.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <climits>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 
 namespace net {
 
@@ -75,76 +73,81 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
 /// kept alive between them.
 class HttpRequest::Impl : public lang::Object {
 public:
-    Impl() : m_handle(curl_easy_init()) {
+    Impl() : m_curl(curl::library()), m_handle(m_curl ? m_curl->easyInit() : nullptr) {
         if (!m_handle)
             fail("Creating HttpRequest failed");
         const Limits bounds = limits();
-        curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, bounds.maxRedirects);
-        curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, bounds.maxRedirects);
+        set(CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
 #if LIBCURL_VERSION_NUM >= CURL_VERSION_BITS(7, 85, 0)
-        curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, kProtocols);
-        curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
+        set(CURLOPT_PROTOCOLS_STR, kProtocols);
+        set(CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
 #else
-        curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-        curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+        set(CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+        set(CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
-        curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, bounds.connectTimeoutMillis);
-        curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, bounds.transferTimeoutMillis);
+        set(CURLOPT_CONNECTTIMEOUT_MS, bounds.connectTimeoutMillis);
+        set(CURLOPT_TIMEOUT_MS, bounds.transferTimeoutMillis);
         // Worker threads make requests: the library must not use signals for time-outs.
-        curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_NOSIGNAL, 1L);
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() override {
-        curl_easy_cleanup(m_handle);
+        m_curl->easyCleanup(m_handle);
     }
 
     HttpResponse get(const std::string& url) {
-        curl_easy_setopt(m_handle, CURLOPT_POST, 0L);
-        curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(m_handle, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-        curl_easy_setopt(m_handle, CURLOPT_READDATA, static_cast<void*>(nullptr));
+        set(CURLOPT_POST, 0L);
+        set(CURLOPT_HTTPGET, 1L);
+        set(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+        set(CURLOPT_READDATA, static_cast<void*>(nullptr));
         return perform(url);
     }
 
 private:
+    const curl::Functions* m_curl;
     CURL* m_handle;
+
+    template <class Value>
+    void set(CURLoption option, Value value) {
+        m_curl->easySetopt(m_handle, option, value);
+    }
 
     HttpResponse perform(const std::string& url) {
         HttpResponse response;
         Sink sink{&response, nullptr};
-        curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &receiveBody);
-        curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &receiveHeader);
-        curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &sink);
-        const CURLcode code = curl_easy_perform(m_handle);
+        set(CURLOPT_URL, url.c_str());
+        set(CURLOPT_WRITEFUNCTION, &receiveBody);
+        set(CURLOPT_WRITEDATA, &sink);
+        set(CURLOPT_HEADERFUNCTION, &receiveHeader);
+        set(CURLOPT_HEADERDATA, &sink);
+        const CURLcode code = m_curl->easyPerform(m_handle);
         if (sink.error)
             std::rethrow_exception(sink.error);
         if (code != CURLE_OK)
-            fail(curl_easy_strerror(code));
+            fail(m_curl->easyStrerror(code));
 
         long status = 0;
-        curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+        m_curl->easyGetinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
         response.statusCode = static_cast<int>(status);
         char* effective = nullptr;
-        if (curl_easy_getinfo(m_handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+        if (m_curl->easyGetinfo(m_handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
             effective)
             response.effectiveURL = effective;
         curl_slist* cookies = nullptr;
-        if (curl_easy_getinfo(m_handle, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+        if (m_curl->easyGetinfo(m_handle, CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
             for (const curl_slist* entry = cookies; entry; entry = entry->next)
                 response.cookies.emplace_back(entry->data);
-            curl_slist_free_all(cookies);
+            m_curl->slistFreeAll(cookies);
         }
         return response;
     }
 };
 
 void HttpRequest::initialize() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl::library();
 }
 
 HttpRequest::Limits HttpRequest::limits() {
@@ -158,7 +161,6 @@ void HttpRequest::setLimits(const Limits& bounds) {
 }
 
 HttpRequest::HttpRequest() {
-    initialize();
     m_impl = new Impl;
 }
 
