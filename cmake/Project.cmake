@@ -31,6 +31,34 @@ foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
     string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${config} "${CMAKE_C_FLAGS_${config}}")
 endforeach()
 
+# project_load_on_first_use(TARGET DEFINE LIBRARY)
+# TARGET loads the shared library of the imported target LIBRARY itself, when it first needs
+# it (lang::LoadedLibrary), so runs that never do don't map it and the libraries it brings.
+# It is compiled against LIBRARY's headers and gets the library's soname (libname.so.N) as
+# the string macro DEFINE. The AddressSanitizer build's leak checker misreads the thread-local
+# blocks of libraries loaded by dlopen and can crash at the exit of a program whose threads
+# hold them: there the programs linking TARGET load LIBRARY at start.
+function(project_load_on_first_use target define library)
+    get_target_property(file ${library} IMPORTED_LOCATION)
+    if(NOT file)
+        get_target_property(file ${library} IMPORTED_LOCATION_RELEASE)
+    endif()
+    file(REAL_PATH "${file}" file)
+    get_filename_component(name "${file}" NAME)
+    string(REGEX REPLACE "^(.+\\.so\\.[0-9]+)(\\.[0-9]+)*$" "\\1" soname "${name}")
+    if(soname STREQUAL name AND NOT name MATCHES "\\.so\\.[0-9]+$")
+        message(FATAL_ERROR "Cannot tell the soname of ${library} from ${file}")
+    endif()
+    target_compile_definitions(${target} PRIVATE ${define}="${soname}")
+    get_target_property(includes ${library} INTERFACE_INCLUDE_DIRECTORIES)
+    target_include_directories(${target} SYSTEM PUBLIC ${includes})
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    if(PROJECT_SANITIZE STREQUAL "address")
+        target_link_libraries(${target} INTERFACE -Wl,--push-state,--no-as-needed ${library}
+                              -Wl,--pop-state)
+    endif()
+endfunction()
+
 # project_add_library(NAME SOURCES ... [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
 # One static library per namespace folder; headers are included as <folder/File.h>.
 function(project_add_library name)

@@ -2,6 +2,7 @@
 
 #include "lang/Exception.h"
 #include "lang/Format.h"
+#include "lang/LoadedLibrary.h"
 #include "lang/throwError.h"
 #include "platform/EAGL/EAGLBackbuffer.h"
 #include "platform/EAGL/EAGLContext.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
 
 namespace uikit {
 
@@ -23,8 +26,78 @@ constexpr int64_t kFingerBase = int64_t(1) << 32;
 /// The pause of a refresh that showed no frame, so a stopped game does not spin.
 constexpr Uint32 kIdleRefreshMillis = 16;
 
+/// The functions of SDL2 that the window calls.
+struct SDLFunctions {
+    decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&::SDL_Delay) Delay = nullptr;
+    decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&::SDL_DisableScreenSaver) DisableScreenSaver = nullptr;
+    decltype(&::SDL_EnableScreenSaver) EnableScreenSaver = nullptr;
+    decltype(&::SDL_GL_CreateContext) GL_CreateContext = nullptr;
+    decltype(&::SDL_GL_DeleteContext) GL_DeleteContext = nullptr;
+    decltype(&::SDL_GL_GetDrawableSize) GL_GetDrawableSize = nullptr;
+    decltype(&::SDL_GL_GetProcAddress) GL_GetProcAddress = nullptr;
+    decltype(&::SDL_GL_MakeCurrent) GL_MakeCurrent = nullptr;
+    decltype(&::SDL_GL_SetAttribute) GL_SetAttribute = nullptr;
+    decltype(&::SDL_GL_SetSwapInterval) GL_SetSwapInterval = nullptr;
+    decltype(&::SDL_GL_SwapWindow) GL_SwapWindow = nullptr;
+    decltype(&::SDL_GetError) GetError = nullptr;
+    decltype(&::SDL_GetWindowPosition) GetWindowPosition = nullptr;
+    decltype(&::SDL_GetWindowSize) GetWindowSize = nullptr;
+    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&::SDL_PollEvent) PollEvent = nullptr;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&::SDL_SetHint) SetHint = nullptr;
+    decltype(&::SDL_ShowMessageBox) ShowMessageBox = nullptr;
+    decltype(&::SDL_ShowWindow) ShowWindow = nullptr;
+};
+
+/// SDL2, loaded by the first window: runs without one never map it and the window
+/// system, sound server and input libraries it brings. Throws lang::Exception "Windows
+/// are not available: ..." when it cannot be loaded.
+const SDLFunctions& sdl() {
+    static SDLFunctions functions;
+    static std::string why;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        lang::LoadedLibrary library(PLATFORM_SDL_LIBRARY);
+        SDLFunctions found;
+        if (library.find("SDL_CreateWindow", found.CreateWindow) &&
+            library.find("SDL_Delay", found.Delay) &&
+            library.find("SDL_DestroyWindow", found.DestroyWindow) &&
+            library.find("SDL_DisableScreenSaver", found.DisableScreenSaver) &&
+            library.find("SDL_EnableScreenSaver", found.EnableScreenSaver) &&
+            library.find("SDL_GL_CreateContext", found.GL_CreateContext) &&
+            library.find("SDL_GL_DeleteContext", found.GL_DeleteContext) &&
+            library.find("SDL_GL_GetDrawableSize", found.GL_GetDrawableSize) &&
+            library.find("SDL_GL_GetProcAddress", found.GL_GetProcAddress) &&
+            library.find("SDL_GL_MakeCurrent", found.GL_MakeCurrent) &&
+            library.find("SDL_GL_SetAttribute", found.GL_SetAttribute) &&
+            library.find("SDL_GL_SetSwapInterval", found.GL_SetSwapInterval) &&
+            library.find("SDL_GL_SwapWindow", found.GL_SwapWindow) &&
+            library.find("SDL_GetError", found.GetError) &&
+            library.find("SDL_GetWindowPosition", found.GetWindowPosition) &&
+            library.find("SDL_GetWindowSize", found.GetWindowSize) &&
+            library.find("SDL_InitSubSystem", found.InitSubSystem) &&
+            library.find("SDL_PollEvent", found.PollEvent) &&
+            library.find("SDL_QuitSubSystem", found.QuitSubSystem) &&
+            library.find("SDL_SetHint", found.SetHint) &&
+            library.find("SDL_ShowMessageBox", found.ShowMessageBox) &&
+            library.find("SDL_ShowWindow", found.ShowWindow)) {
+            library.keep();
+            functions = found;
+        } else {
+            why = library.why();
+        }
+    });
+    if (!why.empty())
+        lang::throwError(lang::Exception(lang::Format("Windows are not available: {0}", why)));
+    return functions;
+}
+
 [[noreturn]] void sdlFailure(const char* what) {
-    lang::throwError(lang::Exception(lang::Format("{0}: {1}", what, std::string(SDL_GetError()))));
+    lang::throwError(
+        lang::Exception(lang::Format("{0}: {1}", what, std::string(sdl().GetError()))));
 }
 
 const char* const kVertexShader = R"(
@@ -78,7 +151,7 @@ struct SDLPlatform::Presenter {
 
     template <class Fn>
     bool load(Fn& entry, const char* name) {
-        entry = reinterpret_cast<Fn>(SDL_GL_GetProcAddress(name));
+        entry = reinterpret_cast<Fn>(sdl().GL_GetProcAddress(name));
         return entry != nullptr;
     }
 
@@ -159,86 +232,86 @@ SDLPlatform::SDLPlatform(DeviceDescription device, Size window, const std::strin
     : Platform(std::move(device)), m_presenter(std::make_unique<Presenter>()),
       m_refreshes(refreshes) {
     // One EGL for the window's context and the game's.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    sdl().SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
         sdlFailure("The window system cannot be opened");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    sdl().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     const int width = std::max(1, int(window.width));
     const int height = std::max(1, int(window.height));
-    SDL_Window* sdlWindow = SDL_CreateWindow(
+    SDL_Window* sdlWindow = sdl().CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdlWindow) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         sdlFailure("The window cannot be opened");
     }
     m_window = sdlWindow;
-    m_presenter->context = SDL_GL_CreateContext(sdlWindow);
+    m_presenter->context = sdl().GL_CreateContext(sdlWindow);
     if (!m_presenter->context || !m_presenter->build()) {
-        const std::string error = SDL_GetError();
+        const std::string error = sdl().GetError();
         if (m_presenter->context)
-            SDL_GL_DeleteContext(m_presenter->context);
-        SDL_DestroyWindow(sdlWindow);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl().GL_DeleteContext(m_presenter->context);
+        sdl().DestroyWindow(sdlWindow);
+        sdl().QuitSubSystem(SDL_INIT_VIDEO);
         lang::throwError(lang::Exception(
             lang::Format("The window's OpenGL ES 2 context cannot be made: {0}", error)));
     }
-    SDL_GL_SetSwapInterval(1);
-    SDL_GL_MakeCurrent(sdlWindow, nullptr);
+    sdl().GL_SetSwapInterval(1);
+    sdl().GL_MakeCurrent(sdlWindow, nullptr);
     m_landscape = width > height;
 }
 
 SDLPlatform::~SDLPlatform() {
     eagl::EAGLContext* game = eagl::EAGLContext::currentContext();
     eagl::EAGLContext::setCurrentContext(nullptr);
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), nullptr);
-    SDL_GL_DeleteContext(m_presenter->context);
-    SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl().GL_MakeCurrent(static_cast<SDL_Window*>(m_window), nullptr);
+    sdl().GL_DeleteContext(m_presenter->context);
+    sdl().DestroyWindow(static_cast<SDL_Window*>(m_window));
+    sdl().QuitSubSystem(SDL_INIT_VIDEO);
     if (game)
         eagl::EAGLContext::setCurrentContext(game);
 }
 
 Size SDLPlatform::screenSize() const {
     int width = 0, height = 0;
-    SDL_GetWindowSize(static_cast<SDL_Window*>(m_window), &width, &height);
+    sdl().GetWindowSize(static_cast<SDL_Window*>(m_window), &width, &height);
     return Size{float(width), float(height)};
 }
 
 float SDLPlatform::screenScale() const {
     int width = 0, height = 0, pixels = 0, unused = 0;
-    SDL_GetWindowSize(static_cast<SDL_Window*>(m_window), &width, &height);
-    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &pixels, &unused);
+    sdl().GetWindowSize(static_cast<SDL_Window*>(m_window), &width, &height);
+    sdl().GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &pixels, &unused);
     return width > 0 && pixels > 0 ? float(pixels) / float(width) : 1.f;
 }
 
 Point SDLPlatform::windowOrigin() const {
     int x = 0, y = 0;
-    SDL_GetWindowPosition(static_cast<SDL_Window*>(m_window), &x, &y);
+    sdl().GetWindowPosition(static_cast<SDL_Window*>(m_window), &x, &y);
     return Point{float(x), float(y)};
 }
 
 void SDLPlatform::showWindow(Window&) {
-    SDL_ShowWindow(static_cast<SDL_Window*>(m_window));
+    sdl().ShowWindow(static_cast<SDL_Window*>(m_window));
 }
 
 bool SDLPlatform::nextRefresh(std::vector<Event>& events) {
     if (m_closed || (m_refreshes >= 0 && refreshCount() >= m_refreshes))
         return false;
     if (!m_presented)
-        SDL_Delay(kIdleRefreshMillis);
+        sdl().Delay(kIdleRefreshMillis);
     m_presented = false;
     beginRefresh(events);
     events.insert(events.end(), m_pending.begin(), m_pending.end());
     m_pending.clear();
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (sdl().PollEvent(&event))
         translate(&event, events);
     return true;
 }
@@ -353,12 +426,12 @@ void SDLPlatform::showFrame() {
     // shown and comes back after.
     eagl::EAGLContext* game = eagl::EAGLContext::currentContext();
     eagl::EAGLContext::setCurrentContext(nullptr);
-    if (SDL_GL_MakeCurrent(window, p.context) == 0) {
+    if (sdl().GL_MakeCurrent(window, p.context) == 0) {
         int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(window, &width, &height);
+        sdl().GL_GetDrawableSize(window, &width, &height);
         p.draw(width, height);
-        SDL_GL_SwapWindow(window);
-        SDL_GL_MakeCurrent(window, nullptr);
+        sdl().GL_SwapWindow(window);
+        sdl().GL_MakeCurrent(window, nullptr);
         m_presented = true;
     }
     eagl::EAGLContext::setCurrentContext(game);
@@ -392,7 +465,7 @@ void SDLPlatform::showAlert(const std::string& title, const std::string& message
                                  data.data(),
                                  nullptr};
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer < 0)
+    if (sdl().ShowMessageBox(&box, &answer) != 0 || answer < 0)
         answer = 0;
     Event event;
     event.type = Event::ALERT_ANSWER;
@@ -402,9 +475,9 @@ void SDLPlatform::showAlert(const std::string& title, const std::string& message
 
 void SDLPlatform::setIdleTimerDisabled(bool disabled) {
     if (disabled)
-        SDL_DisableScreenSaver();
+        sdl().DisableScreenSaver();
     else
-        SDL_EnableScreenSaver();
+        sdl().EnableScreenSaver();
 }
 
 std::string SDLPlatform::keyName(int32_t keycode) {

@@ -3,38 +3,21 @@
 #include "net/HttpRequest.h"
 
 #include "tests/io/TestFiles.h"
+#include "tests/support/LoadedLibraries.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-
-// The AddressSanitizer build links libcurl, so it is there from the start.
-#if defined(__SANITIZE_ADDRESS__)
-#define CURL_TEST_PRELOADED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CURL_TEST_PRELOADED 1
-#endif
-#endif
 
 namespace {
 
-bool libcurlIsMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::stringstream text;
-    text << maps.rdbuf();
-    return text.str().find("/libcurl.so") != std::string::npos;
-}
-
 // Defined before the request tests: run as one program, this is its first test.
 TEST(CurlLibraryTest, LibcurlIsLoadedByTheFirstRequest) {
-#ifndef CURL_TEST_PRELOADED
-    EXPECT_FALSE(libcurlIsMapped());
-#endif
+    if (!testsupport::kLibrariesLoadedAtStart) {
+        EXPECT_FALSE(testsupport::isMapped("libcurl.so"));
+    }
     const lang::Ptr<net::HttpRequest> request = new net::HttpRequest;
-    EXPECT_TRUE(libcurlIsMapped());
+    EXPECT_TRUE(testsupport::isMapped("libcurl.so"));
     const net::curl::Functions* library = net::curl::library();
     ASSERT_NE(library, nullptr);
     EXPECT_NE(library->easyInit, nullptr);

@@ -1,49 +1,28 @@
 #include "net/curl/CurlLibrary.h"
 
 #include "lang/Debug.h"
-
-#include <dlfcn.h>
+#include "lang/LoadedLibrary.h"
 
 #include <mutex>
 
 namespace net::curl {
 
-namespace {
-
-template <class Function>
-bool find(void* handle, const char* symbol, Function& function, std::string& why) {
-    void* address = dlsym(handle, symbol);
-    if (!address) {
-        why = std::string("the library has no ") + symbol;
-        return false;
-    }
-    function = reinterpret_cast<Function>(address);
-    return true;
-}
-
-} // namespace
-
 bool load(const char* file, Functions& functions, std::string& why) {
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        why = error ? error : std::string("cannot load ") + file;
-        return false;
-    }
+    lang::LoadedLibrary library(file);
     Functions found;
-    if (find(handle, "curl_global_init", found.globalInit, why) &&
-        find(handle, "curl_easy_init", found.easyInit, why) &&
-        find(handle, "curl_easy_setopt", found.easySetopt, why) &&
-        find(handle, "curl_easy_perform", found.easyPerform, why) &&
-        find(handle, "curl_easy_getinfo", found.easyGetinfo, why) &&
-        find(handle, "curl_easy_strerror", found.easyStrerror, why) &&
-        find(handle, "curl_easy_cleanup", found.easyCleanup, why) &&
-        find(handle, "curl_slist_free_all", found.slistFreeAll, why)) {
+    if (library.find("curl_global_init", found.globalInit) &&
+        library.find("curl_easy_init", found.easyInit) &&
+        library.find("curl_easy_setopt", found.easySetopt) &&
+        library.find("curl_easy_perform", found.easyPerform) &&
+        library.find("curl_easy_getinfo", found.easyGetinfo) &&
+        library.find("curl_easy_strerror", found.easyStrerror) &&
+        library.find("curl_easy_cleanup", found.easyCleanup) &&
+        library.find("curl_slist_free_all", found.slistFreeAll)) {
+        library.keep();
         functions = found;
         return true;
     }
-    why = std::string(file) + ": " + why;
-    dlclose(handle);
+    why = library.why();
     return false;
 }
 

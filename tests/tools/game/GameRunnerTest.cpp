@@ -13,6 +13,7 @@
 #include "lua/LuaState.h"
 #include "tests/common/GameFixtures.h"
 #include "tests/io/TestFiles.h"
+#include "tests/support/LoadedLibraries.h"
 
 #include <box2d/b2_common.h>
 
@@ -461,6 +462,17 @@ TEST_F(GameRunnerTest, ARunSaysWhatItRanAndWrote) {
         << m_said;
     // The runner's lines stay out of the game's log.
     EXPECT_EQ(m_log.find("game: "), std::string::npos) << m_log;
+}
+
+TEST_F(GameRunnerTest, AHeadlessRunLoadsNeitherTheWindowNorTheHttpLibrary) {
+    if (testsupport::kLibrariesLoadedAtStart)
+        GTEST_SKIP() << "this build links them at start";
+    writeTracingGame();
+    Options options;
+    options.frames = 4;
+    ASSERT_EQ(run(options), 0) << m_said;
+    EXPECT_FALSE(testsupport::isMapped("libSDL2"));
+    EXPECT_FALSE(testsupport::isMapped("libcurl.so"));
 }
 
 TEST_F(GameRunnerTest, ASaveThatFailsAtShutdownFailsTheRun) {
