@@ -137,6 +137,16 @@ void* LuaState::allocate(void* budget, void* block, size_t oldSize, size_t newSi
     return grown;
 }
 
+void LuaState::releaseRegistryReference(int ref) {
+    struct Lifted {
+        MemoryBudget& memory;
+        const size_t limit;
+        explicit Lifted(MemoryBudget& m) : memory(m), limit(m.limit) { memory.limit = 0; }
+        ~Lifted() { memory.limit = limit; }
+    } lifted(m_memory);
+    luaL_unref(m_impl, LUA_REGISTRYINDEX, ref);
+}
+
 LuaState::LuaState() {
     m_memory.limit = s_defaultMemoryLimit;
     m_impl = lua_newstate(allocate, &m_memory);

@@ -164,6 +164,11 @@ private:
     /// followed only while it is one of them.
     std::unordered_set<const LuaObject*> m_objects;
     friend class LuaObject;
+    friend class LuaTable;
+
+    /// Frees the registry reference of a handle. Past the memory limit too: the registry
+    /// may need a slot for its free list, and handles are released in destructors.
+    void releaseRegistryReference(int ref);
 
     /// The interpreter's allocator: realloc and free, refusing to grow past the limit.
     static void* allocate(void* budget, void* block, size_t oldSize, size_t newSize);

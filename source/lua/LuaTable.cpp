@@ -146,13 +146,31 @@ LuaTable& LuaTable::operator=(const LuaTable& other) {
     }
     // Released only now, so assigning a handle to itself keeps the table.
     if (oldRef >= 0)
-        luaL_unref(oldState->getImpl(), LUA_REGISTRYINDEX, oldRef);
+        oldState->releaseRegistryReference(oldRef);
+    return *this;
+}
+
+LuaTable::LuaTable(LuaTable&& other) noexcept
+    : lang::Object(other), m_luastate(other.m_luastate), m_ref(other.m_ref) {
+    other.m_luastate = nullptr;
+    other.m_ref = -1;
+}
+
+LuaTable& LuaTable::operator=(LuaTable&& other) noexcept {
+    if (this != &other) {
+        if (m_ref >= 0)
+            m_luastate->releaseRegistryReference(m_ref);
+        m_luastate = other.m_luastate;
+        m_ref = other.m_ref;
+        other.m_luastate = nullptr;
+        other.m_ref = -1;
+    }
     return *this;
 }
 
 LuaTable::~LuaTable() {
     if (m_ref >= 0)
-        luaL_unref(m_luastate->getImpl(), LUA_REGISTRYINDEX, m_ref);
+        m_luastate->releaseRegistryReference(m_ref);
 }
 
 lua_State* LuaTable::pushSelf() const {

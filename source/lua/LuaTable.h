@@ -28,6 +28,9 @@ public:
     explicit LuaTable(LuaState* state);
     LuaTable(const LuaTable& other);
     LuaTable& operator=(const LuaTable& other);
+    /// Takes over the other handle's reference; the other is left an empty handle.
+    LuaTable(LuaTable&& other) noexcept;
+    LuaTable& operator=(LuaTable&& other) noexcept;
     ~LuaTable() override;
 
     /// The state the table lives in; null for a handle that was never bound.

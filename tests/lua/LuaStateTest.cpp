@@ -697,6 +697,30 @@ TEST(LuaState, AScriptThatAllocatesWithoutBoundGetsLuasMemoryError) {
     EXPECT_EQ(luatest::global(state, "caught"), "not enough memory");
 }
 
+TEST(LuaState, ReleasingAReferenceAtTheMemoryLimitSucceedsAndKeepsTheLimit) {
+    // Handles are released in destructors, so a release must not fail when the registry
+    // needs room for its free list, however full the registry is.
+    for (int filler = 0; filler < 40; ++filler) {
+        lua::LuaState state;
+        lua_State* L = state.getImpl();
+        for (int i = 0; i < filler; ++i) {
+            lua_pushboolean(L, 1);
+            lua_setfield(L, LUA_REGISTRYINDEX, ("filler" + std::to_string(i)).c_str());
+        }
+        lua::LuaTable table(&state);
+        const size_t used = state.memoryUsed();
+        state.setMemoryLimit(used);
+        const lua::LuaTable empty;
+        EXPECT_NO_THROW(table = empty) << filler;
+        EXPECT_EQ(state.memoryLimit(), used) << filler;
+        // The limit holds again for what comes next.
+        EXPECT_NE(luaError([&] { run(state, "t = {} for i = 1, 1000 do t[i] = {} end"); }),
+                  "<no exception>")
+            << filler;
+        state.setMemoryLimit(0);
+    }
+}
+
 TEST(LuaState, TheMemoryLimitCanBeLiftedAndIsTheBuildsAtFirst) {
     EXPECT_EQ(lua::LuaState::defaultMemoryLimit(), size_t{LUA_MEMORY_LIMIT_MB} << 20);
     const DefaultMemoryLimit limit(4u << 20);

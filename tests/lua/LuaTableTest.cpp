@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,6 +93,39 @@ TEST(LuaTable, CopiesShareTheTableAndHoldOneReferenceEach) {
     const lua::LuaTable none(nullptr);
     lua::LuaTable copyOfNone(none);
     EXPECT_EQ(copyOfNone.getLuaState(), nullptr);
+    EXPECT_EQ(state.top(), 0);
+}
+
+TEST(LuaTable, AMoveHandsOverTheReferenceAndEmptiesTheSource) {
+    lua::LuaState state;
+    const int base = registryTables(state);
+    lua::LuaTable a(&state);
+    a.setNumber("x", 3);
+    lua::LuaTable b(std::move(a));
+    EXPECT_EQ(a.getLuaState(), nullptr);
+    EXPECT_EQ(b.getNumber("x"), 3.0f);
+    EXPECT_EQ(registryTables(state), base + 1);
+
+    // Assigning releases the table the handle held before.
+    lua::LuaTable c(&state);
+    c.setNumber("x", 4);
+    EXPECT_EQ(registryTables(state), base + 2);
+    b = std::move(c);
+    EXPECT_EQ(c.getLuaState(), nullptr);
+    EXPECT_EQ(b.getNumber("x"), 4.0f);
+    EXPECT_EQ(registryTables(state), base + 1);
+
+    lua::LuaTable& self = b;
+    b = std::move(self);
+    EXPECT_EQ(b.getNumber("x"), 4.0f);
+    EXPECT_EQ(registryTables(state), base + 1);
+
+    b = lua::LuaTable();
+    EXPECT_EQ(b.getLuaState(), nullptr);
+    EXPECT_EQ(registryTables(state), base);
+    lua::LuaTable empty;
+    lua::LuaTable fromEmpty(std::move(empty));
+    EXPECT_EQ(fromEmpty.getLuaState(), nullptr);
     EXPECT_EQ(state.top(), 0);
 }
 
