@@ -12,6 +12,7 @@ extern "C" {
 #include <lualib.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -216,6 +217,49 @@ TEST(Lua, TheSmallestIntegerIsAnOrdinaryTableKey) {
     EXPECT_EQ(lua_tonumber(L, -2), 1.0f);
     EXPECT_EQ(lua_tonumber(L, -1), 2.0f);
     lua_close(L);
+}
+
+TEST(Lua, ACopiedTableHasTheSameEntriesInTheSameOrder) {
+    // Each source is made by a script; removed keys leave dead slots behind.
+    const char* const kSources[] = {
+        "{}",
+        "{1, 2, 3}",
+        "{name = 'a', x = 1, y = 2, [2.5] = true, [false] = 'no', 'first'}",
+        ("(function() local t = {} for i = 1, 40 do t['k' .. i] = i end "
+         "for i = 1, 40, 3 do t['k' .. i] = nil end return t end)()"),
+        "setmetatable({shared = {}}, {__index = function() return 'meta' end})",
+    };
+    for (const char* source : kSources) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_register(L, "copy", [](lua_State* state) {
+            lua_copytable(state, 1);
+            return 1;
+        });
+        const std::string script =
+            std::string("local function entries(t) local r = {} "
+                        "for k, v in next, t do r[#r + 1] = tostring(k) .. '=' .. tostring(v) end "
+                        "return table.concat(r, ',') end\n"
+                        "local source = ") +
+            source +
+            "\nlocal c = copy(source)\n"
+            "local listed = entries(source)\n"
+            "assert(entries(c) == listed, entries(c))\n"
+            "for k, v in next, source do assert(rawget(c, k) == v, tostring(k)) end\n"
+            "assert(getmetatable(c) == nil and c.missing == nil)\n"
+            "for k in next, source do rawset(c, k, 'changed') end\n"
+            "for k, v in next, source do assert(v ~= 'changed' and c[k] == 'changed') end\n"
+            "for i = 1, 100 do c['n' .. i] = i end\n"
+            "assert(rawget(source, 'n1') == nil and entries(source) == listed)\n"
+            "source = nil collectgarbage()\n"
+            "for i = 1, 100 do assert(c['n' .. i] == i) end\n"
+            "local changed = 0 for k, v in next, c do if v == 'changed' then changed = changed + 1 "
+            "end end\n"
+            "assert(changed == select(2, listed:gsub('=', '')))\n"
+            "return listed";
+        ASSERT_EQ(luaL_dostring(L, script.c_str()), 0) << source << ": " << lua_tostring(L, -1);
+        lua_close(L);
+    }
 }
 
 TEST(LzmaSdk, ComputesTheStandardCrc) {

@@ -117,24 +117,63 @@ constexpr const char* kObjectKeys[kObjectKeyCount] = {
     "collisionEnabled",
 };
 
-/// The registry's entry for the interned keys of object tables.
+/// The registry's entry for the interned keys of object tables and a template table of
+/// each shape kind.
 char g_objectKeysEntry;
 
-/// Pushes the array of interned object keys of the interpreter, made on first use, so
-/// that filling a table does not hash its key texts again.
+constexpr int kShapeKindCount = sizeof(kShapeNames) / sizeof(kShapeNames[0]);
+
+/// The template of a kind: every key of its objects, written in the order of the keys
+/// into a table with room for them all, with the values that are the same for every
+/// object of the kind. The varying ones are stand-ins until a copy is filled.
+void pushObjectTemplate(lua_State* L, int keys, ShapeKind kind) {
+    const bool circle = kind == ShapeKind::Circle;
+    lua_createtable(L, 0, circle ? kObjectKeyCount - 2 : kObjectKeyCount - 1);
+    const int table = lua_gettop(L);
+    for (int key = 0; key < kObjectKeyCount; ++key) {
+        if (circle ? key == kWidth || key == kHeight : key == kRadius)
+            continue;
+        lua_rawgeti(L, keys, key + 1);
+        switch (key) {
+        case kName:
+        case kSprite:
+            lua_pushliteral(L, "");
+            break;
+        case kType:
+            lua_pushstring(L, typeName(kind));
+            break;
+        case kAnimFrame:
+            lua_pushnumber(L, 1.f);
+            break;
+        default:
+            lua_pushnumber(L, 0.f);
+            break;
+        }
+        lua_rawset(L, table);
+    }
+}
+
+/// Pushes the interpreter's array of interned object keys, followed by the templates of
+/// the kinds, made on first use, so that making an object's table neither hashes its
+/// key texts nor rehashes the table while it fills.
 void pushObjectKeys(lua_State* L) {
     lua_pushlightuserdata(L, &g_objectKeysEntry);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
         return;
     lua_pop(L, 1);
-    lua_createtable(L, kObjectKeyCount, 0);
+    lua_createtable(L, kObjectKeyCount + kShapeKindCount, 0);
+    const int keys = lua_gettop(L);
     for (int i = 0; i < kObjectKeyCount; ++i) {
         lua_pushstring(L, kObjectKeys[i]);
-        lua_rawseti(L, -2, i + 1);
+        lua_rawseti(L, keys, i + 1);
+    }
+    for (int kind = 0; kind < kShapeKindCount; ++kind) {
+        pushObjectTemplate(L, keys, static_cast<ShapeKind>(kind));
+        lua_rawseti(L, keys, kObjectKeyCount + kind + 1);
     }
     lua_pushlightuserdata(L, &g_objectKeysEntry);
-    lua_pushvalue(L, -2);
+    lua_pushvalue(L, keys);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
@@ -149,17 +188,17 @@ int pushWorldTable(lua_State* L, const lua::LuaTable& objects) {
     return lua_gettop(L);
 }
 
-/// Makes the object's table and stores it as world[name], for the world table at its
-/// stack position. The table is made with room for all its entries and filled while it
-/// stays on the stack, since a level creates hundreds of these in a row.
+/// Makes the object's table, a copy of its kind's template with the object's own values
+/// written over the stand-ins, and stores it as world[name], for the world table at its
+/// stack position. A level creates hundreds of these in a row.
 template <class ShapeRequest>
 lua::LuaTable objectTable(lua::LuaState* lua, int world, const ShapeRequest& r, float mass) {
     lua::LuaStackRestore restore(lua);
     lua_State* L = lua->getImpl();
-    const bool circle = r.kind == ShapeKind::Circle;
     pushObjectKeys(L);
     const int keys = lua_gettop(L);
-    lua_createtable(L, 0, circle ? kObjectKeyCount - 2 : kObjectKeyCount - 1);
+    lua_rawgeti(L, keys, kObjectKeyCount + static_cast<int>(r.kind) + 1);
+    lua_copytable(L, -1);
     const int table = lua_gettop(L);
     lua_pushlstring(L, r.name.data(), r.name.size());
     const int name = lua_gettop(L);
@@ -171,31 +210,24 @@ lua::LuaTable objectTable(lua::LuaState* lua, int world, const ShapeRequest& r, 
     lua_rawgeti(L, keys, kName + 1);
     lua_pushvalue(L, name);
     lua_rawset(L, table);
-    lua_rawgeti(L, keys, kSprite + 1);
-    lua_pushlstring(L, r.sprite.data(), r.sprite.size());
-    lua_rawset(L, table);
-    lua_rawgeti(L, keys, kType + 1);
-    lua_pushstring(L, typeName(r.kind));
-    lua_rawset(L, table);
+    if (!r.sprite.empty()) {
+        lua_rawgeti(L, keys, kSprite + 1);
+        lua_pushlstring(L, r.sprite.data(), r.sprite.size());
+        lua_rawset(L, table);
+    }
     setNumber(kX, r.x);
     setNumber(kY, r.y);
-    if (circle) {
+    if (r.kind == ShapeKind::Circle) {
         setNumber(kRadius, r.width);
     } else {
         setNumber(kWidth, r.width);
         setNumber(kHeight, r.height);
     }
-    setNumber(kAngle, 0.f);
     setNumber(kDensity, r.density);
     setNumber(kFriction, r.friction);
     setNumber(kRestitution, r.restitution);
     setNumber(kMass, mass);
-    setNumber(kXVel, 0.f);
-    setNumber(kYVel, 0.f);
     setNumber(kZOrder, r.zOrder);
-    setNumber(kAnimTimer, 0.f);
-    setNumber(kAnimFrame, 1.f);
-    setNumber(kAnimThresholdTimer, 0.f);
     setNumber(kCollisionEnabled, r.collisionEnabled ? 1.f : 0.f);
     lua_pushvalue(L, name);
     lua_pushvalue(L, table);

@@ -163,6 +163,47 @@ TEST_F(PhysicsObjectNativesTest, AShapesTableHoldsExactlyItsKindsKeys) {
               common + "mass name radius restitution sprite type x xVel y yVel z_order");
 }
 
+TEST_F(PhysicsObjectNativesTest, EachShapesTableIsItsOwnAndStartsFromItsKindsValues) {
+    // A script's writes into one object's table never show in the next one's.
+    const struct {
+        const char* first;
+        const char* second;
+        const char* type;
+    } kCases[] = {
+        {"createBox('a', 'none', 1, 2, 1, 1, 1, 0.5, 0, true, false, 0)",
+         "createBox('b', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)", "box"},
+        {"createCircle('a', 'none', 1, 2, 0.5, 1, 0.5, 0, true, false, 0)",
+         "createCircle('b', '', 0, 0, 0.5, 1, 0.5, 0, true, false, 0)", "circle"},
+        {"createPolygon('a', '', 1, 2, 1, 1, 1, 0.5, 0, true, false, 0)",
+         "createPolygon('b', '', 0, 0, 1, 1, 1, 0.5, 0, true, false, 0)", "polygon"},
+        {"createLineShape('a', '', 1, 2, 1, 1, 0, 0.5, 0, true, false, 0)",
+         "createLineShape('b', '', 0, 0, 1, 1, 0, 0.5, 0, true, false, 0)", "line"},
+    };
+    for (const auto& c : kCases) {
+        run(std::string("objects.world = {}\n"
+                        "clearVertices() addVertex(0, 0) addVertex(1, 0) addVertex(0, 1)\n") +
+            c.first +
+            "\nlocal a = objects.world.a\n"
+            "a.angle, a.xVel, a.animFrame, a.type, a.sprite, a.extra = 5, 3, 7, 'x', 'y', 1\n" +
+            c.second);
+        const lua::LuaTable a = worldEntry("a");
+        const lua::LuaTable b = worldEntry("b");
+        EXPECT_EQ(a.getNumber("angle"), 5.f) << c.type;
+        EXPECT_EQ(a.getString("sprite"), "y") << c.type;
+        EXPECT_EQ(b.getString("name"), "b") << c.type;
+        EXPECT_EQ(b.getString("type"), c.type) << c.type;
+        EXPECT_EQ(b.getString("sprite"), "") << c.type;
+        EXPECT_EQ(b.getNumber("angle"), 0.f) << c.type;
+        EXPECT_EQ(b.getNumber("xVel"), 0.f) << c.type;
+        EXPECT_EQ(b.getNumber("animFrame"), 1.f) << c.type;
+        EXPECT_EQ(b.getNumber("x"), 0.f) << c.type;
+        EXPECT_TRUE(b.isNil("extra")) << c.type;
+        // The first object's own values, before the script changed some.
+        EXPECT_EQ(a.getNumber("x"), 1.f) << c.type;
+        EXPECT_EQ(a.getNumber("y"), 2.f) << c.type;
+    }
+}
+
 TEST_F(PhysicsObjectNativesTest, AShapeWithoutAWorldTableIsRefusedAndLeavesNothing) {
     for (const char* world : {"nil", "5", "'world'"}) {
         run(std::string("objects.world = ") + world);
