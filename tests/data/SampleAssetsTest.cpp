@@ -462,7 +462,9 @@ Sound readSound(const std::string& name) {
     return s;
 }
 
-TEST_F(SampleAssetsTest, SoundsDecodeAtTheOutputsLayoutAndLength) {
+// Mono at the output's rate: the mixer spreads a mono sound over both channels and does not
+// resample.
+TEST_F(SampleAssetsTest, SoundsDecodeMonoAtTheOutputsRateAndTheirLength) {
     struct SoundSpec {
         const char* name;
         double shortest;
@@ -482,7 +484,7 @@ TEST_F(SampleAssetsTest, SoundsDecodeAtTheOutputsLayoutAndLength) {
     for (const SoundSpec& spec : specs) {
         const Sound s = readSound(spec.name);
         EXPECT_EQ(s.rate, 44100) << spec.name;
-        EXPECT_EQ(s.channels, 2) << spec.name;
+        EXPECT_EQ(s.channels, 1) << spec.name;
         EXPECT_EQ(s.bits, 16) << spec.name;
         EXPECT_GE(s.seconds(), spec.shortest) << spec.name;
         EXPECT_LE(s.seconds(), spec.longest) << spec.name;

@@ -1,7 +1,8 @@
 """The game's sounds and its music loop, synthesised by sox: voices are made one by one
-as mono files, mixed, levelled and written as 44.1 kHz stereo 16-bit WAV files. sox runs
-repeatable (-R: fixed seeds for its noise) and undithered (-D), so every build writes the
-same bytes."""
+as mono files, mixed, levelled and written as 44.1 kHz mono 16-bit WAV files. That is the
+output's rate, and its mixer plays a mono sound on both channels: a stereo copy of the mono
+mix would only double what a loaded sound holds. sox runs repeatable (-R: fixed seeds for
+its noise) and undithered (-D), so every build writes the same bytes."""
 import os
 import subprocess
 
@@ -52,7 +53,7 @@ class Mixer:
         for volume, path in voices:
             args += ["-v", "%.4f" % (volume / total), path]
         target = os.path.join(self.out, "audio", name + ".wav")
-        args += ["-r", RATE, "-c", "2", "-b", "16", target]
+        args += ["-r", RATE, "-c", "1", "-b", "16", target]
         args += effects.split() + ["gain", "-n", str(level)]
         subprocess.run(args, check=True)
 
