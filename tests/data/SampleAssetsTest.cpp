@@ -68,11 +68,13 @@ std::vector<SpriteSpec> blocksSheet() {
     return specs;
 }
 
-/// The theme sheet: the hills (pivot bottom-left), clouds, the windmill's frames and the
-/// ground tile (pivot top-left).
+/// The theme sheet: the hills, clouds, the windmill's frames and the ground tile (pivot
+/// top-left). The hills keep only the rows that show: the far ones lose their sky rows and
+/// the rows the near hills hide, and their pivot stays on the foot of the 256-row picture
+/// they were drawn as; the near hills' pivot is their bottom-left corner.
 std::vector<SpriteSpec> themeSheet() {
     std::vector<SpriteSpec> specs{
-        {"sky_far_hills", 1024, 256, 0, 256}, {"near_hills", 1024, 192, 0, 192},
+        {"sky_far_hills", 1024, 118, 0, 174}, {"near_hills", 1024, 152, 0, 152},
         centred("cloud_a", 160, 64),          centred("cloud_b", 128, 56),
         centred("cloud_c", 96, 40),           {"ground_tile", 256, 96, 0, 0}};
     for (int frame = 0; frame < 4; ++frame)
@@ -316,12 +318,28 @@ TEST_F(SampleAssetsTest, ThemeSheetHoldsTheListedSpritesAndItsLayersRepeat) {
         for (int x = 0; x < s.getWidth(); ++x)
             ASSERT_EQ(p.at(s.getPositionInSheetX() + x, bottom)[3], 255) << name << " column " << x;
     }
+    // Open sky on the hills' top row, and something of them on the row below: no clear
+    // rows are drawn above them.
     for (const char* name : {"sky_far_hills", "near_hills"}) {
         const game::Sprite& s = *sheet->getSprite(name);
-        for (int x = 0; x < s.getWidth(); ++x)
+        int below = 0;
+        for (int x = 0; x < s.getWidth(); ++x) {
             ASSERT_EQ(p.at(s.getPositionInSheetX() + x, s.getPositionInSheetY())[3], 0)
                 << name << " column " << x;
+            below += p.at(s.getPositionInSheetX() + x, s.getPositionInSheetY() + 1)[3] > 0;
+        }
+        EXPECT_GT(below, 0) << name;
     }
+    // Both hills stand with their pivot on the same line; where the far hills' band ends
+    // above it, the near hills are solid in every column, so no sky shows between them.
+    const game::Sprite& far = *sheet->getSprite("sky_far_hills");
+    const game::Sprite& near = *sheet->getSprite("near_hills");
+    const int farEnd = near.getPivotY() - (far.getPivotY() - far.getHeight());
+    ASSERT_GE(farEnd, 0);
+    for (int x = 0; x < near.getWidth(); ++x)
+        for (int y = farEnd; y < near.getHeight(); ++y)
+            ASSERT_EQ(p.at(near.getPositionInSheetX() + x, near.getPositionInSheetY() + y)[3], 255)
+                << "near hills column " << x << " row " << y;
     const game::Sprite& ground = *sheet->getSprite("ground_tile");
     for (int y = 24; y < ground.getHeight(); ++y)
         ASSERT_EQ(p.at(ground.getPositionInSheetX() + ground.getWidth() / 2,

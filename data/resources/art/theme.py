@@ -7,6 +7,10 @@ from draw import Canvas, SheetBuilder, blur, cut, rotate, seeded, shrink, union
 WIDTH = 1024
 # Columns drawn past each side of a repeating picture and cut off.
 MARGIN = 8
+# The hills are drawn this high, both standing on the ground's top line.
+FAR_HEIGHT, NEAR_HEIGHT = 256, 192
+# Rows of the far hills kept below the line where the near hills turn solid.
+HIDDEN_KEPT = 3
 
 
 def ridge(width, base, waves):
@@ -50,6 +54,33 @@ def hills(width, height, top, waves, colours, rng, trees, scale=2):
         c.paint(c.ellipse(fx + m, fy, 1.4), rng.choice(((255, 250, 230, 255), (250, 220, 90, 255),
                                                     (240, 150, 170, 255))), clip=land)
     return c.finish(m)
+
+
+def first_row(picture):
+    """The first row that holds anything."""
+    return picture.getchannel("A").getbbox()[1]
+
+
+def solid_from(picture):
+    """The first row from which every column is opaque down to the bottom."""
+    alpha = picture.getchannel("A").load()
+    w, h = picture.size
+    row = 0
+    for x in range(w):
+        y = h
+        while y > 0 and alpha[x, y - 1] == 255:
+            y -= 1
+        row = max(row, y)
+    return row
+
+
+def band(picture, height, bottom):
+    """The rows of a hills picture that show, from one clear row above its highest pixel to
+    `bottom`, and the pivot that keeps the picture's foot (its bottom-left corner at
+    `height`) where it was. Sky rows and rows behind nearer layers cost as much to draw as
+    the rest, so they are left out."""
+    top = max(0, first_row(picture) - 1)
+    return picture.crop((0, top, picture.width, bottom)), (0, height - top)
 
 
 def cloud(w, h, rng):
@@ -153,14 +184,18 @@ def make(work, build):
            "trees": ((104, 134, 128, 255), (110, 150, 144, 255), (134, 174, 166, 255)),
            "tree_size": (10, 16), "fold": (110, 150, 150, 120),
            "folds": ((200, ((2, 8, 0.3), (5, 4, 1.0))),)}
-    sheet.add("sky_far_hills", hills(WIDTH, 256, 150, ((1, 26, 0.4), (2, 18, 2.1), (5, 8, 0.7)),
-                                     far, rng, 14), (0, 256), extrude=True)
+    far_hills = hills(WIDTH, FAR_HEIGHT, 150, ((1, 26, 0.4), (2, 18, 2.1), (5, 8, 0.7)), far, rng,
+                      14)
     near = {"top": (134, 196, 88, 255), "bottom": (90, 150, 60, 255), "edge": (186, 226, 130, 220),
             "trees": ((92, 66, 44, 255), (64, 128, 56, 255), (102, 170, 80, 255)),
             "tree_size": (16, 26), "fold": (70, 124, 48, 110),
             "folds": ((130, ((3, 10, 1.2), (7, 4, 0.2))),), "flowers": 70}
-    sheet.add("near_hills", hills(WIDTH, 192, 96, ((1, 22, 2.6), (3, 16, 0.9), (4, 6, 1.7)),
-                                  near, rng, 8), (0, 192), extrude=True)
+    near_hills = hills(WIDTH, NEAR_HEIGHT, 96, ((1, 22, 2.6), (3, 16, 0.9), (4, 6, 1.7)), near,
+                       rng, 8)
+    # The near hills hide the far ones below the line where they turn solid.
+    hidden = solid_from(near_hills) + FAR_HEIGHT - NEAR_HEIGHT + HIDDEN_KEPT
+    sheet.add("sky_far_hills", *band(far_hills, FAR_HEIGHT, min(hidden, FAR_HEIGHT)), extrude=True)
+    sheet.add("near_hills", *band(near_hills, NEAR_HEIGHT, NEAR_HEIGHT), extrude=True)
     for name, w, h in (("cloud_a", 160, 64), ("cloud_b", 128, 56), ("cloud_c", 96, 40)):
         sheet.add(name, cloud(w, h, rng))
     for frame in range(4):

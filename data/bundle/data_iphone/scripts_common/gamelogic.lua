@@ -52,19 +52,19 @@ screen = {x = 0, y = 0}
 local SWAY, SWAY_PERIOD = 120, 24
 
 -- The theme: a meadow with far and near hills, drifting clouds and a windmill. The hills
--- repeat across the screen with their bottom edge on the ground's top (660 pixels down
--- the reference screen); the ground tiles hang below it.
+-- repeat across the screen with their foot (their pivot) on the ground's top, GROUND_TOP
+-- pixels down the reference screen; the ground tiles hang below it.
+local GROUND_TOP = 660
 themes = {
     meadow = {
         skyColor = {r = 120, g = 170, b = 220},
         groundColor = {r = 92, g = 64, b = 40},
         -- The far hills follow the background camera (the screen table) less than the near
-        -- ones, so they seem farther away; their size does not change with it.
+        -- ones, so they seem farther away; their size does not change with it. applyTheme
+        -- sets their offsetY from the pictures' heights.
         bgLayers = {
-            {sprite = "sky_far_hills", offsetX = 512, offsetY = 532, zDistance = 0.3,
-             scaleSpeed = 0},
-            {sprite = "near_hills", offsetX = 512, offsetY = 564, zDistance = 0.8,
-             scaleSpeed = 0},
+            {sprite = "sky_far_hills", offsetX = 512, zDistance = 0.3, scaleSpeed = 0},
+            {sprite = "near_hills", offsetX = 512, zDistance = 0.8, scaleSpeed = 0},
         },
         -- Name, sprite, parallax speed, scale, automatic scroll.
         fgLayers = {
@@ -86,6 +86,11 @@ local clouds = {
 local CLOUD_LIMITS = 169
 
 local function applyTheme()
+    -- A layer's pivot lands offsetY plus half the picture's height down the screen.
+    for _, layer in ipairs(themes.meadow.bgLayers) do
+        local _, h = res.getSpriteBounds(layer.sprite)
+        layer.offsetY = GROUND_TOP - h / 2
+    end
     setTheme("meadow")
     setCameraLimits(CLOUD_LIMITS)
     for _, c in ipairs(clouds) do
