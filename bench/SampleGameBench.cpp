@@ -4,7 +4,9 @@
 //   from the start of the process to its exit (so the figure also holds the shutdown
 //   and its saves: an upper bound of the time to the first drawn frame); target 0.3 s;
 // - peak memory: the largest resident set (ru_maxrss) of the game program playing
-//   level 1; target 100 MB;
+//   level 1; target 100 MB. Beside it the same of its floor, sample_game_memory_floor: a
+//   program that only draws with OpenGL ES 2 at the game's screen size and plays through
+//   OpenAL, what the drivers alone take (Mesa's llvmpipe maps most of libLLVM);
 // - level frame: the ms per frame of level 1, the game run in this process in the
 //   application shell as the program runs it, each frame 1/60 s of game time; against
 //   the frame (physics + draw) of LÖVE's pyramid with as many bodies at the same screen
@@ -105,10 +107,11 @@ struct ChildRun {
     int status = -1;
 };
 
-/// Runs the game program headless with the arguments, its output in the log file, and
-/// measures it from its start to its exit.
-ChildRun runGame(const std::vector<std::string>& arguments, const fs::path& log) {
-    std::vector<std::string> args{GAME_PROGRAM};
+/// Runs a program headless with the arguments, its output in the log file, and measures it
+/// from its start to its exit.
+ChildRun runChild(const char* program, const std::vector<std::string>& arguments,
+                  const fs::path& log) {
+    std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -151,9 +154,14 @@ ChildRun runGame(const std::vector<std::string>& arguments, const fs::path& log)
     return run;
 }
 
+ChildRun runGame(const std::vector<std::string>& arguments, const fs::path& log) {
+    return runChild(GAME_PROGRAM, arguments, log);
+}
+
 struct Results {
     std::vector<double> startUp;
     std::vector<double> peakMemory;
+    std::vector<double> floorMemory;
     std::vector<double> levelFrame;
     std::vector<double> loveFrame;
     int bodies = 0;
@@ -199,6 +207,20 @@ void BM_PeakMemoryOfLevel1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeakMemoryOfLevel1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemoryOfTheFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        const TempFolder folder;
+        const ChildRun run = runChild(MEMORY_FLOOR_PROGRAM, {}, folder.path() / "log.txt");
+        if (run.status != 0) {
+            state.SkipWithError("the floor program failed");
+            return;
+        }
+        state.counters["peak_MB"] = run.peakMegabytes;
+        results().floorMemory.push_back(run.peakMegabytes);
+    }
+}
+BENCHMARK(BM_PeakMemoryOfTheFloor)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 /// Standard output, where the game's log and its scripts' print go, in a file while it
 /// lasts, and how far it had got.
@@ -342,6 +364,13 @@ void printTargets(const bench::RatioReporter&) {
         const double m = bench::median(r.peakMemory);
         std::printf("  peak memory over level 1: %.1f MB, target %.0f MB: %s\n", m, kMemoryTarget,
                     verdict(m <= kMemoryTarget));
+        if (!r.floorMemory.empty()) {
+            const double floor = bench::median(r.floorMemory);
+            std::printf("  peak memory of the floor (OpenGL ES 2 drawing at %dx%d and an OpenAL "
+                        "context, nothing of the game): %.1f MB; the game's own share above "
+                        "it: %.1f MB\n",
+                        kWidth, kHeight, floor, m - floor);
+        }
     }
     if (r.levelFrame.empty())
         return;
