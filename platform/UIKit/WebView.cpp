@@ -1,6 +1,8 @@
 #include "platform/UIKit/WebView.h"
 
 #include "lang/Assert.h"
+#include "lang/Debug.h"
+#include "lang/LoadedLibrary.h"
 #include "platform/UIKit/PlatformModule.h"
 #include "platform/UIKit/WebEngine.h"
 
@@ -12,11 +14,43 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace uikit {
 
 namespace {
+
+/// The functions of GLib that make and read file URLs.
+struct GLibFunctions {
+    decltype(&::g_filename_to_uri) filenameToUri = nullptr;
+    decltype(&::g_uri_unescape_string) uriUnescapeString = nullptr;
+    decltype(&::g_utf8_validate) utf8Validate = nullptr;
+    decltype(&::g_free) free = nullptr;
+};
+
+/// GLib, loaded by the first URL made or read: runs without web views never map it. nullptr
+/// when it cannot be loaded; the first call logs why.
+const GLibFunctions* glib() {
+    static GLibFunctions functions;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        lang::LoadedLibrary library(PLATFORM_GLIB_LIBRARY);
+        GLibFunctions found;
+        if (library.find("g_filename_to_uri", found.filenameToUri) &&
+            library.find("g_uri_unescape_string", found.uriUnescapeString) &&
+            library.find("g_utf8_validate", found.utf8Validate) &&
+            library.find("g_free", found.free)) {
+            library.keep();
+            functions = found;
+            loaded = true;
+        } else {
+            lang::Debug::printf("File URLs are not available: %s\n", library.why().c_str());
+        }
+    });
+    return loaded ? &functions : nullptr;
+}
 
 struct LiveViews {
     std::vector<WebView*> views;
@@ -188,19 +222,23 @@ std::string WebView::originOf(const std::string& url) {
 std::string WebView::fileURL(const std::string& path) {
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
-    char* uri = g_filename_to_uri(absolute.c_str(), nullptr, nullptr);
+    const GLibFunctions* g = glib();
+    if (!g)
+        return "";
+    char* uri = g->filenameToUri(absolute.c_str(), nullptr, nullptr);
     std::string text = uri ? uri : "";
-    g_free(uri);
+    g->free(uri);
     return text;
 }
 
 std::string WebView::percentDecode(const std::string& text) {
-    char* decoded = g_uri_unescape_string(text.c_str(), nullptr);
+    const GLibFunctions* g = glib();
+    char* decoded = g ? g->uriUnescapeString(text.c_str(), nullptr) : nullptr;
     if (decoded == nullptr)
         return text;
     std::string out = decoded;
-    g_free(decoded);
-    return g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr) ? out : text;
+    g->free(decoded);
+    return g->utf8Validate(out.data(), static_cast<gssize>(out.size()), nullptr) ? out : text;
 }
 
 void WebView::pumpEvents() {

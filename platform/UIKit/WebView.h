@@ -106,6 +106,8 @@ public:
     /// The scheme, host and port of a URL as the engine compares them ("null" for one
     /// without an origin).
     static std::string originOf(const std::string& url);
+    /// The file URL of a path, made absolute; empty when GLib, which makes it, cannot be
+    /// loaded.
     static std::string fileURL(const std::string& path);
     /// Percent escapes decoded as UTF-8; a malformed escape leaves the text as it is.
     static std::string percentDecode(const std::string& text);

@@ -464,15 +464,15 @@ TEST_F(GameRunnerTest, ARunSaysWhatItRanAndWrote) {
     EXPECT_EQ(m_log.find("game: "), std::string::npos) << m_log;
 }
 
-TEST_F(GameRunnerTest, AHeadlessRunLoadsNeitherTheWindowNorTheHttpLibrary) {
+TEST_F(GameRunnerTest, AHeadlessRunLoadsNoneOfTheWindowWebAndHttpLibraries) {
     if (testsupport::kLibrariesLoadedAtStart)
         GTEST_SKIP() << "this build links them at start";
     writeTracingGame();
     Options options;
     options.frames = 4;
     ASSERT_EQ(run(options), 0) << m_said;
-    EXPECT_FALSE(testsupport::isMapped("libSDL2"));
-    EXPECT_FALSE(testsupport::isMapped("libcurl.so"));
+    for (const char* library : {"libSDL2", "libcurl.so", "libglib-2.0.so", "libwebkit2gtk"})
+        EXPECT_FALSE(testsupport::isMapped(library)) << library;
 }
 
 TEST_F(GameRunnerTest, ASaveThatFailsAtShutdownFailsTheRun) {
