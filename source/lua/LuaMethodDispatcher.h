@@ -40,13 +40,23 @@ struct LuaArgument<int> {
 
 template <>
 struct LuaArgument<bool> {
-    static bool read(LuaState* state, int index) { return state->toBoolean(index); }
+    static bool read(LuaState* state, int index) {
+        lua_State* L = state->getImpl();
+        if (lua_type(L, index) != LUA_TBOOLEAN)
+            state->checkType(index, LuaState::TYPE_BOOLEAN);
+        return lua_toboolean(L, index) != 0;
+    }
 };
 
 template <>
 struct LuaArgument<std::string> {
     /// Copied up to the first zero byte.
-    static std::string read(LuaState* state, int index) { return state->toString(index); }
+    static std::string read(LuaState* state, int index) {
+        lua_State* L = state->getImpl();
+        if (lua_type(L, index) != LUA_TSTRING)
+            state->checkType(index, LuaState::TYPE_STRING);
+        return lua_tolstring(L, index, nullptr);
+    }
 };
 
 template <>
