@@ -58,12 +58,8 @@ void GameLua::setSpriteLookup(SpriteLookup* lookup) {
 
 void GameLua::addRenderObject(RenderObjectData* record) {
     LANG_ASSERT(record && record->body);
-    auto at = m_renderObjects.lower_bound(record->name);
-    while (at != m_renderObjects.end() && at->first == record->name) {
+    while (!m_renderObjects.try_emplace(record->name, record).second)
         releaseObject(record->name);
-        at = m_renderObjects.lower_bound(record->name);
-    }
-    m_renderObjects.emplace_hint(at, record->name, record);
     ++m_renderObjectsVersion;
     // The released object's contacts ended through the listener.
     raiseContactError();

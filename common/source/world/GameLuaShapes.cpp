@@ -20,6 +20,7 @@
 #include <box2d/b2_world.h>
 #include <lua.h>
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -117,11 +118,16 @@ constexpr const char* kObjectKeys[kObjectKeyCount] = {
     "collisionEnabled",
 };
 
-/// The registry's entry for the interned keys of object tables and a template table of
-/// each shape kind.
+/// The registry's entry for the interned keys of object tables, a template table of
+/// each shape kind and the key "world".
 char g_objectKeysEntry;
 
 constexpr int kShapeKindCount = sizeof(kShapeNames) / sizeof(kShapeNames[0]);
+/// Where the array of the registry's entry holds a kind's template and the key "world".
+constexpr int templateSlot(ShapeKind kind) {
+    return kObjectKeyCount + static_cast<int>(kind) + 1;
+}
+constexpr int kWorldKeySlot = kObjectKeyCount + kShapeKindCount + 1;
 
 /// The template of a kind: every key of its objects, written in the order of the keys
 /// into a table with room for them all, with the values that are the same for every
@@ -154,15 +160,15 @@ void pushObjectTemplate(lua_State* L, int keys, ShapeKind kind) {
 }
 
 /// Pushes the interpreter's array of interned object keys, followed by the templates of
-/// the kinds, made on first use, so that making an object's table neither hashes its
-/// key texts nor rehashes the table while it fills.
-void pushObjectKeys(lua_State* L) {
+/// the kinds and the key "world", made on first use, so that making an object's table
+/// neither hashes key texts nor rehashes the table while it fills. Returns its position.
+int pushObjectKeys(lua_State* L) {
     lua_pushlightuserdata(L, &g_objectKeysEntry);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1))
-        return;
+        return lua_gettop(L);
     lua_pop(L, 1);
-    lua_createtable(L, kObjectKeyCount + kShapeKindCount, 0);
+    lua_createtable(L, kWorldKeySlot, 0);
     const int keys = lua_gettop(L);
     for (int i = 0; i < kObjectKeyCount; ++i) {
         lua_pushstring(L, kObjectKeys[i]);
@@ -170,17 +176,21 @@ void pushObjectKeys(lua_State* L) {
     }
     for (int kind = 0; kind < kShapeKindCount; ++kind) {
         pushObjectTemplate(L, keys, static_cast<ShapeKind>(kind));
-        lua_rawseti(L, keys, kObjectKeyCount + kind + 1);
+        lua_rawseti(L, keys, templateSlot(static_cast<ShapeKind>(kind)));
     }
+    lua_pushliteral(L, "world");
+    lua_rawseti(L, keys, kWorldKeySlot);
     lua_pushlightuserdata(L, &g_objectKeysEntry);
     lua_pushvalue(L, keys);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    return keys;
 }
 
-/// Pushes objects.world, which must be a table, and returns its stack position.
-int pushWorldTable(lua_State* L, const lua::LuaTable& objects) {
+/// Pushes objects.world, which must be a table, and returns its stack position; keys is
+/// the position of the interned keys.
+int pushWorldTable(lua_State* L, int keys, const lua::LuaTable& objects) {
     lua::LuaState::pushTable(L, &objects);
-    lua_pushliteral(L, "world");
+    lua_rawgeti(L, keys, kWorldKeySlot);
     lua_rawget(L, -2);
     lua_remove(L, -2);
     if (!lua_istable(L, -1))
@@ -190,19 +200,22 @@ int pushWorldTable(lua_State* L, const lua::LuaTable& objects) {
 
 /// Makes the object's table, a copy of its kind's template with the object's own values
 /// written over the stand-ins, and stores it as world[name], for the world table at its
-/// stack position. A level creates hundreds of these in a row.
+/// stack position, with the interned keys at theirs. A level creates hundreds of these
+/// in a row.
 template <class ShapeRequest>
-lua::LuaTable objectTable(lua::LuaState* lua, int world, const ShapeRequest& r, float mass) {
+lua::LuaTable objectTable(lua::LuaState* lua, int keys, int world, const ShapeRequest& r,
+                          float mass) {
     lua::LuaStackRestore restore(lua);
     lua_State* L = lua->getImpl();
-    pushObjectKeys(L);
-    const int keys = lua_gettop(L);
-    lua_rawgeti(L, keys, kObjectKeyCount + static_cast<int>(r.kind) + 1);
+    lua_rawgeti(L, keys, templateSlot(r.kind));
     lua_copytable(L, -1);
     const int table = lua_gettop(L);
     lua_pushlstring(L, r.name.data(), r.name.size());
     const int name = lua_gettop(L);
+    // The template holds +0 for every number written here.
     const auto setNumber = [L, keys, table](ObjectKey key, float value) {
+        if (value == 0.f && !std::signbit(value))
+            return;
         lua_rawgeti(L, keys, key + 1);
         lua_pushnumber(L, value);
         lua_rawset(L, table);
@@ -324,7 +337,9 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     }
     // objects.world stays on the stack until the object's table is stored in it.
     lua::LuaStackRestore restore(getLuaState());
-    const int world = pushWorldTable(getLuaState()->getImpl(), m_objectsTable);
+    lua_State* L = getLuaState()->getImpl();
+    const int keys = pushObjectKeys(L);
+    const int world = pushWorldTable(L, keys, m_objectsTable);
 
     // Everything is checked: from here on nothing fails. An object of the same name goes
     // once the new one is built.
@@ -355,7 +370,7 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     }
 
     record->name = r.name;
-    record->luaTable = objectTable(getLuaState(), world, r, body->GetMass());
+    record->luaTable = objectTable(getLuaState(), keys, world, r, body->GetMass());
     record->body = body;
     for (RenderObjectData::Pose& pose : record->poseHistory)
         pose = {r.x, r.y, 0.f};

@@ -204,6 +204,15 @@ TEST_F(PhysicsObjectNativesTest, EachShapesTableIsItsOwnAndStartsFromItsKindsVal
     }
 }
 
+TEST_F(PhysicsObjectNativesTest, AShapesTableKeepsTheSignOfZero) {
+    run("local zero = 0\nlocal minus = -zero\n"
+        "createBox('z', '', minus, zero, 1, 1, 1, minus, zero, true, false, minus)\n"
+        "local t = objects.world.z\n"
+        "signs = _G.table.concat({1 / t.x, 1 / t.y, 1 / t.friction, 1 / t.restitution, "
+        "1 / t.z_order}, ' ')");
+    EXPECT_EQ(m_host->getString("signs"), "-inf inf -inf inf -inf");
+}
+
 TEST_F(PhysicsObjectNativesTest, AShapeWithoutAWorldTableIsRefusedAndLeavesNothing) {
     for (const char* world : {"nil", "5", "'world'"}) {
         run(std::string("objects.world = ") + world);
