@@ -301,11 +301,9 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
     b2CircleShape circle;
     switch (kind) {
     case ShapeKind::Box:
-        fault = boxFault(r.width / 2.f, r.height / 2.f);
-        if (fault.empty()) {
+        fault = boxBodyFault(r.width / 2.f, r.height / 2.f, r.density);
+        if (fault.empty())
             box.SetAsBox(r.width / 2.f, r.height / 2.f);
-            fault = massFault(box, r.density);
-        }
         break;
     case ShapeKind::Circle:
         fault = circleFault(r.width);

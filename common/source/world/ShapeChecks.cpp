@@ -3,11 +3,15 @@
 #include "lang/Format.h"
 
 #include <box2d/b2_common.h>
+#include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_shape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -106,6 +110,28 @@ std::string boxFault(float halfWidth, float halfHeight) {
         doubledArea < std::max(kMinDoubledArea, kMinFlatness * longest * longest))
         return "A box is too small or almost flat";
     return {};
+}
+
+std::string boxBodyFault(float halfWidth, float halfHeight, float density) {
+    // The verdict depends on the three numbers alone; they are compared bit for bit.
+    struct Box {
+        uint32_t halfWidth, halfHeight, density;
+        bool operator==(const Box&) const = default;
+    };
+    thread_local std::optional<Box> lastSound;
+    const Box box{std::bit_cast<uint32_t>(halfWidth), std::bit_cast<uint32_t>(halfHeight),
+                  std::bit_cast<uint32_t>(density)};
+    if (lastSound == box)
+        return {};
+    std::string fault = boxFault(halfWidth, halfHeight);
+    if (fault.empty()) {
+        b2PolygonShape shape;
+        shape.SetAsBox(halfWidth, halfHeight);
+        fault = massFault(shape, density);
+    }
+    if (fault.empty())
+        lastSound = box;
+    return fault;
 }
 
 std::string circleFault(float radius) {

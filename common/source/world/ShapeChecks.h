@@ -39,5 +39,10 @@ std::string lineFault(std::span<const b2Vec2> vertices);
 /// dynamic later.
 std::string massFault(const b2Shape& shape, float density);
 
+/// Why a box of those half extents and density cannot be the one fixture of a body:
+/// boxFault, then massFault of the box. Levels build many boxes alike, so the last
+/// sound box of each thread is remembered and its likes are not worked out again.
+std::string boxBodyFault(float halfWidth, float halfHeight, float density);
+
 /// Whether every value is a finite number.
 bool allFinite(std::initializer_list<float> values);

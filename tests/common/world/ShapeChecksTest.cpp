@@ -150,6 +150,28 @@ TEST(ShapeChecks, AShapeTooLargeForFloatsHasNoMassData) {
     EXPECT_FALSE(std::isfinite(body->GetWorldCenter().x));
 }
 
+TEST(ShapeChecks, ABoxBodyIsJudgedAsItsBoxAndItsMassEvenAfterALikeOne) {
+    // In this order each box follows one that differs from it in one number only.
+    const struct {
+        float halfWidth, halfHeight, density;
+    } kBoxes[] = {
+        {0.5f, 0.5f, 1.f},   {0.5f, 0.5f, 1.f},   {0.5f, 0.5f, 1e38f}, {0.5f, 0.5f, 1.f},
+        {1e19f, 1e19f, 1.f}, {1e19f, 1e19f, 0.f}, {1e19f, 1e19f, 1.f}, {0.5f, 1e-4f, 1.f},
+        {0.5f, -0.5f, 1.f},  {0.5f, 0.5f, 1.f},   {-0.5f, 0.5f, 1.f},  {0.5f, 0.5f, -0.f},
+        {0.5f, 0.5f, 0.f},   {kNaN, 0.5f, 1.f},   {0.5f, 0.5f, 1.f},   {0.5f, INFINITY, 1.f},
+    };
+    for (const auto& box : kBoxes) {
+        std::string expected = boxFault(box.halfWidth, box.halfHeight);
+        if (expected.empty()) {
+            b2PolygonShape shape;
+            shape.SetAsBox(box.halfWidth, box.halfHeight);
+            expected = massFault(shape, box.density);
+        }
+        EXPECT_EQ(boxBodyFault(box.halfWidth, box.halfHeight, box.density), expected)
+            << box.halfWidth << " x " << box.halfHeight << ", density " << box.density;
+    }
+}
+
 TEST(ShapeChecks, ATinyPolygonFarFromTheBodysOriginHasNoMassData) {
     const b2Vec2 nearby[] = {{0, 0}, {1, 0}, {0, 1}};
     const b2Vec2 far[] = {{10, 10}, {10.01f, 10}, {10, 10.01f}};
