@@ -306,6 +306,8 @@ public:
     /// Takes a new record, whose body is set, and enters it under its name. An object
     /// already under that name is released first, as releaseObject does.
     void addRenderObject(RenderObjectData* record);
+    /// A record as new, for an object about to be made: a spare one if there is one.
+    std::unique_ptr<RenderObjectData> newRecord();
     /// Takes the object of the name out of the world: destroys its body (Box2D ends its
     /// contacts and says goodbye to its joints), drops its entries from the joints
     /// list, and takes its name out of the inactive projectiles, the draw batches, the
@@ -747,6 +749,9 @@ private:
     RenderObjectMap m_renderObjects;
     /// Changes whenever a record joins or leaves m_renderObjects.
     uint64_t m_renderObjectsVersion = 0;
+    /// The records of cleared levels, each as a new one, for the next level's objects:
+    /// a level makes hundreds in a row. Owned; at most kMostSpareRecords.
+    std::vector<RenderObjectData*> m_spareRecords;
     std::set<std::string> m_inactiveProjectiles;
     DrawBatches m_drawBatches;
     /// The records of the draw batches' entries in the order drawGame walks them (null

@@ -12,6 +12,7 @@
 
 #include <box2d/b2_world.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -24,6 +25,9 @@ constexpr HostNative kLevelNatives[] = {
     typedNative<&GameLua::saveLevelForReload>("saveLevelForReload"),
     typedNative<&GameLua::loadBlocksForEditing>("loadBlocksForEditing"),
 };
+
+/// The most records kept for the next level's objects.
+constexpr std::size_t kMostSpareRecords = 4096;
 
 /// Clears the loading flag when a load leaves early through a script error, so that
 /// contacts are not ignored for the rest of the run.
@@ -62,6 +66,10 @@ void GameLua::clearLevelWorld() {
             m_destroyingBody = true;
             m_world->DestroyBody(owned->body);
             m_destroyingBody = false;
+        }
+        if (m_spareRecords.size() < kMostSpareRecords) {
+            *owned = RenderObjectData();
+            m_spareRecords.push_back(owned.release());
         }
     }
     m_inactiveProjectiles.clear();

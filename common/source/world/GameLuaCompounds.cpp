@@ -238,7 +238,7 @@ void GameLua::createCompoundBody(const lua::LuaTable& description) {
     }
     lua::LuaTable world = m_objectsTable.getTable("world");
 
-    auto record = std::make_unique<RenderObjectData>();
+    auto record = newRecord();
     RenderObjectData* owner = record.get();
 
     // The body is made static and turned dynamic once all its fixtures are there, so

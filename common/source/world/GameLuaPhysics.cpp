@@ -56,6 +56,14 @@ void GameLua::setSpriteLookup(SpriteLookup* lookup) {
     m_sprites = lookup ? lookup : &m_resourceSprites;
 }
 
+std::unique_ptr<GameLua::RenderObjectData> GameLua::newRecord() {
+    if (m_spareRecords.empty())
+        return std::make_unique<RenderObjectData>();
+    std::unique_ptr<RenderObjectData> record(m_spareRecords.back());
+    m_spareRecords.pop_back();
+    return record;
+}
+
 void GameLua::addRenderObject(RenderObjectData* record) {
     LANG_ASSERT(record && record->body);
     while (!m_renderObjects.try_emplace(record->name, record).second)
@@ -101,6 +109,9 @@ void GameLua::releaseObject(const std::string& name) {
 void GameLua::releaseWorld() {
     for (auto& [name, record] : m_renderObjects)
         delete record;
+    for (RenderObjectData* record : m_spareRecords)
+        delete record;
+    m_spareRecords.clear();
     m_renderObjects.clear();
     ++m_renderObjectsVersion;
     m_inactiveProjectiles.clear();

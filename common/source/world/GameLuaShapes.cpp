@@ -341,7 +341,7 @@ void GameLua::createSimpleShape(const ShapeRequest& r) {
 
     // Everything is checked: from here on nothing fails. An object of the same name goes
     // once the new one is built.
-    auto record = std::make_unique<RenderObjectData>();
+    auto record = newRecord();
     RenderObjectData* owner = record.get();
 
     b2Body* body = nullptr;

@@ -2,6 +2,7 @@
 #include "lang/Exception.h"
 #include "tests/common/GameFixtures.h"
 #include "tests/common/WorldFixtures.h"
+#include "world/RenderObjectData.h"
 
 #include <box2d/b2_world.h>
 
@@ -177,6 +178,38 @@ TEST_F(LevelNativesTest, ReplacedRecordsTheirBodiesAndTheTrailsGoWhenTheWorldIsC
     EXPECT_TRUE(m_host->joints().empty());
     for (const auto& trail : m_host->trajectories())
         EXPECT_TRUE(trail.points.empty());
+}
+
+TEST_F(LevelNativesTest, AnObjectMadeAfterTheWorldWasClearedStartsAsANewOne) {
+    const std::string box = "', '', 0, 0, 1, 1, 1, 0.5, 0.1, true, false, 0)\n";
+    run("createBox('a" + box +
+        "setPivotOffset('a', 2, 3)\nsetScale('a', 4, 5)\nsetSpriteRotation('a', 1)\n"
+        "setTextureScale('a', 6)\nsetVisible('a', false)\nsetRecordVelocity('a', true)\n"
+        "setRevertGravity('a', true)\nsetObjectParameter('a', 6, 7)\n"
+        "setObjectParameter('a', 8, 1)\nsetObjectParameter('a', 5, 9)");
+    const GameLua::RenderObjectData* cleared = m_host->renderObjects().at("a");
+    run("loadLevel('levels/missing')\ncreateBox('b" + box + "createBox('c" + box);
+    const GameLua::RenderObjectData& b = *m_host->renderObjects().at("b");
+    const GameLua::RenderObjectData& c = *m_host->renderObjects().at("c");
+    // What the test is about: the cleared object's record serves the next object.
+    ASSERT_EQ(&b, cleared);
+    EXPECT_EQ(b.name, "b");
+    EXPECT_EQ(b.body->GetPosition().x, c.body->GetPosition().x);
+    EXPECT_EQ(b.pivotOffsetX, c.pivotOffsetX);
+    EXPECT_EQ(b.pivotOffsetY, c.pivotOffsetY);
+    EXPECT_EQ(b.scaleX, c.scaleX);
+    EXPECT_EQ(b.scaleY, c.scaleY);
+    EXPECT_EQ(b.baseScaleX, c.baseScaleX);
+    EXPECT_EQ(b.spriteAngle, c.spriteAngle);
+    EXPECT_EQ(b.textureScale, c.textureScale);
+    EXPECT_EQ(b.visible, c.visible);
+    EXPECT_EQ(b.recordVelocity, c.recordVelocity);
+    EXPECT_EQ(b.revertGravity, c.revertGravity);
+    EXPECT_EQ(b.wobbleDamping, c.wobbleDamping);
+    EXPECT_EQ(b.flipped, c.flipped);
+    EXPECT_TRUE(b.gravityFields.empty());
+    EXPECT_EQ(b.decoration, nullptr);
+    EXPECT_EQ(b.luaTable.getString("name"), "b");
 }
 
 TEST_F(LevelNativesTest, LoadingEmptiesTheMaskedImagesAndClearsTheStartingCameraOfAnotherLevel) {
