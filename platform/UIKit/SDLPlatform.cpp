@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 
 namespace uikit {
@@ -56,43 +55,37 @@ struct SDLFunctions {
 /// system, sound server and input libraries it brings. Throws lang::Exception "Windows
 /// are not available: ..." when it cannot be loaded.
 const SDLFunctions& sdl() {
-    static SDLFunctions functions;
     static std::string why;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        lang::LoadedLibrary library(PLATFORM_SDL_LIBRARY);
-        SDLFunctions found;
-        if (library.find("SDL_CreateWindow", found.CreateWindow) &&
-            library.find("SDL_Delay", found.Delay) &&
-            library.find("SDL_DestroyWindow", found.DestroyWindow) &&
-            library.find("SDL_DisableScreenSaver", found.DisableScreenSaver) &&
-            library.find("SDL_EnableScreenSaver", found.EnableScreenSaver) &&
-            library.find("SDL_GL_CreateContext", found.GL_CreateContext) &&
-            library.find("SDL_GL_DeleteContext", found.GL_DeleteContext) &&
-            library.find("SDL_GL_GetDrawableSize", found.GL_GetDrawableSize) &&
-            library.find("SDL_GL_GetProcAddress", found.GL_GetProcAddress) &&
-            library.find("SDL_GL_MakeCurrent", found.GL_MakeCurrent) &&
-            library.find("SDL_GL_SetAttribute", found.GL_SetAttribute) &&
-            library.find("SDL_GL_SetSwapInterval", found.GL_SetSwapInterval) &&
-            library.find("SDL_GL_SwapWindow", found.GL_SwapWindow) &&
-            library.find("SDL_GetError", found.GetError) &&
-            library.find("SDL_GetWindowPosition", found.GetWindowPosition) &&
-            library.find("SDL_GetWindowSize", found.GetWindowSize) &&
-            library.find("SDL_InitSubSystem", found.InitSubSystem) &&
-            library.find("SDL_PollEvent", found.PollEvent) &&
-            library.find("SDL_QuitSubSystem", found.QuitSubSystem) &&
-            library.find("SDL_SetHint", found.SetHint) &&
-            library.find("SDL_ShowMessageBox", found.ShowMessageBox) &&
-            library.find("SDL_ShowWindow", found.ShowWindow)) {
-            library.keep();
-            functions = found;
-        } else {
-            why = library.why();
-        }
-    });
-    if (!why.empty())
+    const SDLFunctions* functions = lang::loadOnce<SDLFunctions>(
+        PLATFORM_SDL_LIBRARY,
+        [](lang::LoadedLibrary& library, SDLFunctions& found) {
+            return library.find("SDL_CreateWindow", found.CreateWindow) &&
+                   library.find("SDL_Delay", found.Delay) &&
+                   library.find("SDL_DestroyWindow", found.DestroyWindow) &&
+                   library.find("SDL_DisableScreenSaver", found.DisableScreenSaver) &&
+                   library.find("SDL_EnableScreenSaver", found.EnableScreenSaver) &&
+                   library.find("SDL_GL_CreateContext", found.GL_CreateContext) &&
+                   library.find("SDL_GL_DeleteContext", found.GL_DeleteContext) &&
+                   library.find("SDL_GL_GetDrawableSize", found.GL_GetDrawableSize) &&
+                   library.find("SDL_GL_GetProcAddress", found.GL_GetProcAddress) &&
+                   library.find("SDL_GL_MakeCurrent", found.GL_MakeCurrent) &&
+                   library.find("SDL_GL_SetAttribute", found.GL_SetAttribute) &&
+                   library.find("SDL_GL_SetSwapInterval", found.GL_SetSwapInterval) &&
+                   library.find("SDL_GL_SwapWindow", found.GL_SwapWindow) &&
+                   library.find("SDL_GetError", found.GetError) &&
+                   library.find("SDL_GetWindowPosition", found.GetWindowPosition) &&
+                   library.find("SDL_GetWindowSize", found.GetWindowSize) &&
+                   library.find("SDL_InitSubSystem", found.InitSubSystem) &&
+                   library.find("SDL_PollEvent", found.PollEvent) &&
+                   library.find("SDL_QuitSubSystem", found.QuitSubSystem) &&
+                   library.find("SDL_SetHint", found.SetHint) &&
+                   library.find("SDL_ShowMessageBox", found.ShowMessageBox) &&
+                   library.find("SDL_ShowWindow", found.ShowWindow);
+        },
+        [](const std::string& reason) { why = reason; });
+    if (!functions)
         lang::throwError(lang::Exception(lang::Format("Windows are not available: {0}", why)));
-    return functions;
+    return *functions;
 }
 
 [[noreturn]] void sdlFailure(const char* what) {

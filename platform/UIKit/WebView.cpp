@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace uikit {
@@ -32,24 +31,17 @@ struct GLibFunctions {
 /// GLib, loaded by the first URL made or read: runs without web views never map it. nullptr
 /// when it cannot be loaded; the first call logs why.
 const GLibFunctions* glib() {
-    static GLibFunctions functions;
-    static bool loaded = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        lang::LoadedLibrary library(PLATFORM_GLIB_LIBRARY);
-        GLibFunctions found;
-        if (library.find("g_filename_to_uri", found.filenameToUri) &&
-            library.find("g_uri_unescape_string", found.uriUnescapeString) &&
-            library.find("g_utf8_validate", found.utf8Validate) &&
-            library.find("g_free", found.free)) {
-            library.keep();
-            functions = found;
-            loaded = true;
-        } else {
-            lang::Debug::printf("File URLs are not available: %s\n", library.why().c_str());
-        }
-    });
-    return loaded ? &functions : nullptr;
+    return lang::loadOnce<GLibFunctions>(
+        PLATFORM_GLIB_LIBRARY,
+        [](lang::LoadedLibrary& library, GLibFunctions& found) {
+            return library.find("g_filename_to_uri", found.filenameToUri) &&
+                   library.find("g_uri_unescape_string", found.uriUnescapeString) &&
+                   library.find("g_utf8_validate", found.utf8Validate) &&
+                   library.find("g_free", found.free);
+        },
+        [](const std::string& why) {
+            lang::Debug::printf("File URLs are not available: %s\n", why.c_str());
+        });
 }
 
 struct LiveViews {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace lang {
@@ -38,5 +39,29 @@ private:
     bool m_kept = false;
     std::string m_why;
 };
+
+/// The functions of a library that the process loads once, when it first needs them: the
+/// first call, on whichever thread, loads file and hands it to prepare(library, functions),
+/// which finds the functions (false when one is missing) and may set the library up.
+/// Returns them, or nullptr when the file cannot be loaded or lacks one; the first call
+/// then hands failed the reason. Each call site (each prepare) has a library of its own.
+template <class Functions, class Prepare, class Failed>
+const Functions* loadOnce(const char* file, Prepare prepare, Failed failed) {
+    static Functions functions;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        LoadedLibrary library(file);
+        Functions found;
+        if (prepare(library, found)) {
+            library.keep();
+            functions = found;
+            loaded = true;
+        } else {
+            failed(library.why());
+        }
+    });
+    return loaded ? &functions : nullptr;
+}
 
 } // namespace lang
