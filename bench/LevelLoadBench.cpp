@@ -176,5 +176,9 @@ int main(int argc, char** argv) {
         const double floor = r.timeOf("BM_BundleLoaderAndBox2DFloor");
         if (ours > 0 && floor > 0)
             std::printf("ratio loadLevel + build / (bundle loader + Box2D) = %.2f\n", ours / floor);
+        const double oursFastest = r.fastestOf("BM_LoadLevelThroughTheHost");
+        const double floorFastest = r.fastestOf("BM_BundleLoaderAndBox2DFloor");
+        if (oursFastest > 0 && floorFastest > 0)
+            std::printf("ratio of the fastest repetitions = %.2f\n", oursFastest / floorFastest);
     });
 }

@@ -29,6 +29,11 @@ public:
                 m_time[name] = r.GetAdjustedRealTime();
             else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && r.repetitions <= 1)
                 m_time[name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                const auto [at, first] = m_fastest.try_emplace(name, r.GetAdjustedRealTime());
+                if (!first && r.GetAdjustedRealTime() < at->second)
+                    at->second = r.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -38,14 +43,19 @@ public:
     }
 
     /// The benchmark's time, 0 when it did not run.
-    double timeOf(const std::string& name) const {
-        const auto it = m_time.find(name);
-        return it == m_time.end() ? 0 : it->second;
-    }
+    double timeOf(const std::string& name) const { return find(m_time, name); }
+    /// The time of its fastest repetition, which a loaded machine disturbs least.
+    double fastestOf(const std::string& name) const { return find(m_fastest, name); }
 
 private:
     Ratios m_ratios;
     std::map<std::string, double> m_time;
+    std::map<std::string, double> m_fastest;
+
+    static double find(const std::map<std::string, double>& times, const std::string& name) {
+        const auto it = times.find(name);
+        return it == times.end() ? 0 : it->second;
+    }
 };
 
 /// The whole main of a benchmark program that reports ratios.
