@@ -300,6 +300,10 @@ void GL_Context::clear(unsigned color, bool clearColor, bool clearDepth, bool cl
     if (mask) {
         gl.Clear(mask);
         checkGLError("clear");
+        // Handed to the driver at once: a software rasteriser then clears on its own
+        // threads while the frame's drawing is still being built.
+        gl.Flush();
+        checkGLError("clear");
     }
     if (clearDepth)
         GL_State::depthMask(false);

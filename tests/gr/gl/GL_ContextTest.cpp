@@ -209,6 +209,22 @@ TEST_F(CONTEXT_TEST, ClearingNothingMakesNoClearCall) {
     m_context->clear(0xFFFFFFFF, false, false, false);
     EXPECT_EQ(calls.count("Clear"), 0);
     EXPECT_EQ(calls.count("ClearColor"), 0);
+    EXPECT_EQ(calls.count("Flush"), 0);
+}
+
+TEST_F(CONTEXT_TEST, EachClearIsHandedToTheDriverAtOnce) {
+    struct Case {
+        bool color, depth, stencil;
+    };
+    const Case cases[] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        GLCallCounter calls;
+        m_context->clear(0xFF00FF00, c.color, c.depth, c.stencil);
+        EXPECT_EQ(calls.count("Clear"), 1) << c.color << c.depth << c.stencil;
+        EXPECT_EQ(calls.count("Flush"), 1) << c.color << c.depth << c.stencil;
+    }
+    EXPECT_EQ(screenPixel(0, 0), 0x00FF00FFu) << "the flush keeps the cleared pixels";
 }
 
 TEST_F(CONTEXT_TEST, AClipRectangleOfNegativeSizeScissorsEverything) {
