@@ -20,7 +20,8 @@
 // It needs love, xvfb-run and xauth (tools/setup.sh installs them) and the anchor's
 // folder: LOVE_PYRAMID_DIR, else the one configured at build time; without them it
 // reports our figures only. Each of the 5 repetitions runs ours, then LÖVE, so that the
-// load of a shared machine weighs on both alike; the figures are the medians. The
+// load of a shared machine weighs on both alike; the figures are the medians, and the
+// fastest repetitions' figures, which a loaded machine disturbs least, follow them. The
 // counts of awake bodies and contacts at the end of each simulated second are printed
 // for both, and the ratios only when they have the same shape: physics times of a
 // pyramid that stands and sleeps are not comparable with those of one that collapses
@@ -297,6 +298,14 @@ bool sameShape(const Figures& a, const Figures& b, int boxes) {
     return true;
 }
 
+/// The fastest repetition's figure, which a loaded machine disturbs least.
+double fastest(const std::vector<Figures>& runs, double Figures::*figure) {
+    double best = runs.front().*figure;
+    for (const Figures& f : runs)
+        best = std::min(best, f.*figure);
+    return best;
+}
+
 Figures medians(const std::vector<Figures>& runs) {
     Figures m = runs.front();
     std::vector<double> physics, draw, host;
@@ -338,6 +347,14 @@ void printRatios(const bench::RatioReporter&) {
         std::printf("  ratio draw ours / LÖVE = %.2f\n", o.draw / l.draw);
         std::printf("  ratio frame (physics + draw + host) ours / LÖVE (physics + draw) = %.2f\n",
                     (o.physics + o.draw + o.host) / (l.physics + l.draw));
+        const double oursDraw = fastest(ours->second, &Figures::draw);
+        const double loveDraw = fastest(love->second, &Figures::draw);
+        const double oursPhysics = fastest(ours->second, &Figures::physics);
+        const double lovePhysics = fastest(love->second, &Figures::physics);
+        std::printf("  fastest repetitions: ours physics %.3f, draw %.3f; LÖVE physics %.3f, draw "
+                    "%.3f; ratio physics = %.2f, draw = %.2f\n",
+                    oursPhysics, oursDraw, lovePhysics, loveDraw, oursPhysics / lovePhysics,
+                    oursDraw / loveDraw);
     }
 }
 
