@@ -15,7 +15,9 @@
 // one shot, the level won); without that file the menu key opens the level and 600
 // frames of it run. The frames measured are those from the one after the game logs that
 // the level started to the one that logs its end, or, while the game logs no start, every
-// frame after the first few.
+// frame after the first few. Beside each level frame the benchmark reports how much of it
+// the main thread (the game, the physics and the draw calls) was busy; the rest is the wait
+// for the GL driver's raster threads.
 //
 // Run:   build/default/bench/sample_game_bench
 // LÖVE needs love, xvfb-run and xauth and the anchor's folder (LOVE_PYRAMID_DIR, else
@@ -42,6 +44,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +166,7 @@ struct Results {
     std::vector<double> peakMemory;
     std::vector<double> floorMemory;
     std::vector<double> levelFrame;
+    std::vector<double> levelMainThread;
     std::vector<double> loveFrame;
     int bodies = 0;
     bool levelSeen = false;
@@ -267,6 +271,13 @@ private:
     }
 };
 
+/// The CPU time the calling thread has used, in ms.
+double threadCpuMillis() {
+    timespec t{};
+    LANG_ASSERT(clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_Level1Frames(benchmark::State& state) {
     for (auto _ : state) {
         const TempFolder folder;
@@ -274,6 +285,7 @@ void BM_Level1Frames(benchmark::State& state) {
         fs::create_directories(appdata);
         CapturedOutput log(folder.path() / "log.txt");
         std::vector<double> frames;
+        std::vector<double> busy;
         std::vector<size_t> logAt;
         int bodies = 0;
         {
@@ -283,9 +295,11 @@ void BM_Level1Frames(benchmark::State& state) {
                                       uikit::EventScript::load(events.path)});
             for (;;) {
                 const bench::Clock::time_point start = bench::Clock::now();
+                const double cpu = threadCpuMillis();
                 if (!game.refresh())
                     break;
                 frames.push_back(bench::millis(bench::Clock::now() - start));
+                busy.push_back(threadCpuMillis() - cpu);
                 logAt.push_back(log.size());
                 if (frames.size() > size_t(kMenuFrames) && game.host().world())
                     bodies = std::max(bodies, game.host().world()->GetBodyCount());
@@ -312,13 +326,19 @@ void BM_Level1Frames(benchmark::State& state) {
         }
         LANG_ASSERT(first < end);
         double total = 0;
-        for (size_t i = first; i < end; ++i)
+        double totalBusy = 0;
+        for (size_t i = first; i < end; ++i) {
             total += frames[i];
-        const double mean = total / static_cast<double>(end - first);
-        state.counters["frames"] = static_cast<double>(end - first);
+            totalBusy += busy[i];
+        }
+        const double count = static_cast<double>(end - first);
+        const double mean = total / count;
+        state.counters["frames"] = count;
         state.counters["frame_ms"] = mean;
+        state.counters["main_thread_ms"] = totalBusy / count;
         state.counters["bodies"] = bodies;
         results().levelFrame.push_back(mean);
+        results().levelMainThread.push_back(totalBusy / count);
         results().bodies = std::max(results().bodies, bodies);
     }
 }
@@ -375,7 +395,8 @@ void printTargets(const bench::RatioReporter&) {
     if (r.levelFrame.empty())
         return;
     const double ours = bench::median(r.levelFrame);
-    std::printf("  level 1 frame: %.3f ms with %d bodies%s\n", ours, r.bodies,
+    std::printf("  level 1 frame: %.3f ms with %d bodies, the main thread busy %.3f ms of it%s\n",
+                ours, r.bodies, bench::median(r.levelMainThread),
                 r.levelSeen ? "" : " (no level start logged: every frame after the menu key)");
     if (r.loveFrame.empty())
         return;
