@@ -147,6 +147,37 @@ TEST_F(TumbleworksTest, EveryLevelLoadsFromTheBundleWithItsBlocksAndGlimmers) {
     }
 }
 
+TEST_F(TumbleworksTest, TheTitleMenusLineStandsOnItsOwnPanelWhateverDriftsBehindIt) {
+    // Frame 240 has a white cloud behind the line; the German line is the longer one.
+    const struct {
+        const char* locale;
+        const char* logged;
+        const char* events;
+    } kCases[] = {
+        {"en_EN", "title \"Tumbleworks\" in en_EN", "frame 240\nquit\n"},
+        {"de_DE", "button language",
+         "frame 5\ntouch down 0 632 592\nframe 6\ntouch up 0 632 592\nframe 240\nquit\n"},
+    };
+    // Just above and just below the words, inside the panel; the cloud is behind the middle.
+    const int kPoints[][2] = {{420, 226}, {512, 226}, {600, 226},
+                              {420, 255}, {512, 255}, {600, 255}};
+    for (const auto& c : kCases) {
+        const std::string capture = m_dir / (std::string(c.locale) + ".raw");
+        const Result r = play(c.events, std::string("title-") + c.locale, {"--capture", capture});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_NE(r.out.find(c.logged), std::string::npos) << r.out;
+        const std::string frame = iotest::readFile(capture);
+        ASSERT_EQ(frame.size(), 1024u * 768u * 4u);
+        for (const auto& p : kPoints) {
+            const auto* pixel =
+                reinterpret_cast<const uint8_t*>(frame.data()) + (p[1] * 1024 + p[0]) * 4;
+            EXPECT_LT(pixel[0], 60) << c.locale << " at " << p[0] << "," << p[1];
+            EXPECT_LT(pixel[1], 70) << c.locale << " at " << p[0] << "," << p[1];
+            EXPECT_LT(pixel[2], 100) << c.locale << " at " << p[0] << "," << p[1];
+        }
+    }
+}
+
 TEST_F(TumbleworksTest, TheBestScoreAndTheSettingsAreReadAtTheNextStart) {
     // After the recorded game: back to the title menu, then its sound and language buttons.
     const std::string game = fixture("level1_replay.events");

@@ -927,6 +927,10 @@ local function drawMenu()
     else
         drawLabel("TITLE", REF_W / 2, 120, "HCENTER", "VCENTER")
     end
+    -- On a panel of its own, so that a white cloud drifting behind it cannot hide it.
+    res.useFont(art.smallFont)
+    local subtitleW = res.getStringWidth(text("SUBTITLE")) + 48
+    panel(REF_W / 2 - subtitleW / 2, 218, subtitleW, 44, 0.8)
     drawLabel("SUBTITLE", REF_W / 2, 240, "HCENTER", "VCENTER", art.smallFont)
     for i = 1, LEVEL_COUNT do
         local b = buttons[i]
