@@ -1,8 +1,7 @@
 #include "platform/UIKit/PlatformModule.h"
 
 #include "lang/Debug.h"
-
-#include <dlfcn.h>
+#include "lang/LoadedLibrary.h"
 
 #include <filesystem>
 #include <map>
@@ -48,15 +47,13 @@ void* load(const std::string& testFolder, const char* fileName, const char* symb
         std::error_code ec;
         if (!path.is_absolute() || !std::filesystem::is_regular_file(path, ec))
             continue;
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            const char* error = dlerror();
-            why = error ? error : path.string() + " does not load";
-            break;
-        }
-        if (void* entry = dlsym(handle, symbol))
+        lang::LoadedLibrary module(path.c_str());
+        // A module is never unloaded, not even one that lacks the entry.
+        module.keep();
+        void* entry = nullptr;
+        if (module.find(symbol, entry))
             return entry;
-        why = path.string() + " has no " + symbol;
+        why = module.loaded() ? path.string() + " has no " + symbol : module.why();
         break;
     }
     lang::Debug::printf("%s are not available: %s\n", feature, why.c_str());
