@@ -38,10 +38,11 @@ std::vector<std::filesystem::path> searchFolders(const std::string& testFolder) 
 
 void* load(const std::string& testFolder, const char* fileName, const char* symbol,
            const char* feature) {
+    const std::vector<std::filesystem::path> folders = searchFolders(testFolder);
     std::string why = "no " + std::string(fileName) + " in";
-    for (const std::filesystem::path& folder : searchFolders(testFolder))
+    for (const std::filesystem::path& folder : folders)
         why += " " + folder.string();
-    for (const std::filesystem::path& folder : searchFolders(testFolder)) {
+    for (const std::filesystem::path& folder : folders) {
         // Only absolute paths: a relative one would depend on the working folder.
         const std::filesystem::path path = folder / fileName;
         std::error_code ec;
