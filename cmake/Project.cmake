@@ -31,13 +31,23 @@ foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
     string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${config} "${CMAKE_C_FLAGS_${config}}")
 endforeach()
 
+# project_link_at_start_when_sanitized(TARGET libs...)
+# For libraries that TARGET loads later by dlopen, itself or through a module. The
+# AddressSanitizer build's leak checker misreads the thread-local blocks of such libraries
+# and can crash at the exit of a program whose threads hold them: there the programs linking
+# TARGET load them at start.
+function(project_link_at_start_when_sanitized target)
+    if(PROJECT_SANITIZE STREQUAL "address")
+        target_link_libraries(${target} INTERFACE -Wl,--push-state,--no-as-needed ${ARGN}
+                              -Wl,--pop-state)
+    endif()
+endfunction()
+
 # project_load_on_first_use(TARGET DEFINE LIBRARY)
 # TARGET loads the shared library of the imported target LIBRARY itself, when it first needs
 # it (lang::LoadedLibrary), so runs that never do don't map it and the libraries it brings.
 # It is compiled against LIBRARY's headers and gets the library's soname (libname.so.N) as
-# the string macro DEFINE. The AddressSanitizer build's leak checker misreads the thread-local
-# blocks of libraries loaded by dlopen and can crash at the exit of a program whose threads
-# hold them: there the programs linking TARGET load LIBRARY at start.
+# the string macro DEFINE.
 function(project_load_on_first_use target define library)
     get_target_property(file ${library} IMPORTED_LOCATION)
     if(NOT file)
@@ -58,10 +68,7 @@ function(project_load_on_first_use target define library)
     get_target_property(includes ${library} INTERFACE_INCLUDE_DIRECTORIES)
     target_include_directories(${target} SYSTEM PUBLIC ${includes})
     target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-    if(PROJECT_SANITIZE STREQUAL "address")
-        target_link_libraries(${target} INTERFACE -Wl,--push-state,--no-as-needed ${library}
-                              -Wl,--pop-state)
-    endif()
+    project_link_at_start_when_sanitized(${target} ${library})
 endfunction()
 
 # project_add_library(NAME SOURCES ... [DEPENDS libs...] [PRIVATE_DEPENDS libs...])
