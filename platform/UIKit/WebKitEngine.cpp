@@ -360,7 +360,8 @@ std::optional<std::string> WebKitPage::evaluateJavaScript(const std::string& scr
     webkit_web_view_evaluate_javascript(m_web, script.data(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, onEvaluated,
                                         new std::shared_ptr<Evaluation>(evaluation));
-    // The engine answers through the main loop; the delegate's events wait meanwhile.
+    // The engine answers through the main loop, run here; WebView holds back the
+    // delegate's events meanwhile.
     const guint ticker = g_timeout_add(20, wake, nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!evaluation->done && std::chrono::steady_clock::now() < deadline)
