@@ -831,12 +831,8 @@ local function lx(x)
     return x - (REF_W - uiWidth) / 2
 end
 
-local function drawLabel(id, x, y, h, v, font)
-    res.useFont(font or art.font)
-    res.drawString(TEXTS, id, lx(x), y, v or "TOP", h or "HCENTER")
-end
-
--- A number or a text made here: a text id the group does not hold draws as itself.
+-- A text of the group by its id, or a number or a text made here: a text id the group
+-- does not hold draws as itself.
 local function drawText(s, x, y, h, v, font)
     res.useFont(font or art.font)
     res.drawString(TEXTS, s, lx(x), y, v or "TOP", h or "HCENTER")
@@ -867,7 +863,7 @@ local function drawButton(b)
         panel(b.x, b.y, b.w, b.h, 0.8)
     end
     if b.label then
-        drawLabel(b.label, b.x + b.w / 2, b.y + b.h / 2, "HCENTER", "VCENTER", art.smallFont)
+        drawText(b.label, b.x + b.w / 2, b.y + b.h / 2, "HCENTER", "VCENTER", art.smallFont)
     end
 end
 
@@ -909,14 +905,14 @@ end
 
 local function drawHud()
     uiState()
-    drawLabel("SCORE", 24, 14, "LEFT")
+    drawText("SCORE", 24, 14, "LEFT")
     drawText(format("%d", scoreTable.blocks.score), 24, 54, "LEFT")
-    drawLabel("LEVEL", REF_W / 2, 14, "HCENTER")
+    drawText("LEVEL", REF_W / 2, 14, "HCENTER")
     drawText(format("%d", level), REF_W / 2, 54, "HCENTER")
-    drawLabel("BALLS", 240, 14, "LEFT")
+    drawText("BALLS", 240, 14, "LEFT")
     drawText(format("%d", ballsLeft), 240, 54, "LEFT")
     if shot == 1 and phase == "aim" then
-        drawLabel("HINT", REF_W / 2, 120, "HCENTER", "TOP", art.smallFont)
+        drawText("HINT", REF_W / 2, 120, "HCENTER", "TOP", art.smallFont)
     end
 end
 
@@ -925,19 +921,19 @@ local function drawMenu()
     if art.logo then
         res.drawSprite("title_logo", lx(REF_W / 2), 150, "VCENTER", "HCENTER")
     else
-        drawLabel("TITLE", REF_W / 2, 120, "HCENTER", "VCENTER")
+        drawText("TITLE", REF_W / 2, 120, "HCENTER", "VCENTER")
     end
     -- On a panel of its own, so that a white cloud drifting behind it cannot hide it.
     res.useFont(art.smallFont)
     local subtitleW = res.getStringWidth(text("SUBTITLE")) + 48
     panel(REF_W / 2 - subtitleW / 2, 218, subtitleW, 44, 0.8)
-    drawLabel("SUBTITLE", REF_W / 2, 240, "HCENTER", "VCENTER", art.smallFont)
+    drawText("SUBTITLE", REF_W / 2, 240, "HCENTER", "VCENTER", art.smallFont)
     for i = 1, LEVEL_COUNT do
         local b = buttons[i]
         if b then
             drawButton(b)
             local record = highscores.levels[i]
-            drawLabel("LEVEL", b.x + b.w / 2, b.y + 14, "HCENTER", "TOP", art.smallFont)
+            drawText("LEVEL", b.x + b.w / 2, b.y + 14, "HCENTER", "TOP", art.smallFont)
             drawText(format("%d", i), b.x + b.w / 2, b.y + 44, "HCENTER", "TOP")
             drawStars(record and record.stars or 0, b.x + b.w / 2, b.y + 100)
             if record and record.best > 0 then
@@ -947,16 +943,16 @@ local function drawMenu()
         end
     end
     for i = LEVEL_COUNT + 1, #buttons do drawButton(buttons[i]) end
-    drawLabel("KEYS", REF_W / 2, 680, "HCENTER", "TOP", art.smallFont)
+    drawText("KEYS", REF_W / 2, 680, "HCENTER", "TOP", art.smallFont)
 end
 
 local function drawResult()
     uiState()
     panel(REF_W / 2 - 370, 200, 740, 360, 0.8)
-    drawLabel(mode == "won" and "WON" or "LOST", REF_W / 2, 230, "HCENTER", "TOP")
-    drawLabel("SCORE", REF_W / 2 - 20, 300, "RIGHT", "TOP")
+    drawText(mode == "won" and "WON" or "LOST", REF_W / 2, 230, "HCENTER", "TOP")
+    drawText("SCORE", REF_W / 2 - 20, 300, "RIGHT", "TOP")
     drawText(format("%d", scoreTable.blocks.score), REF_W / 2 + 20, 300, "LEFT", "TOP")
-    if newBest then drawLabel("NEW_BEST", REF_W / 2, 345, "HCENTER", "TOP", art.smallFont) end
+    if newBest then drawText("NEW_BEST", REF_W / 2, 345, "HCENTER", "TOP", art.smallFont) end
     drawStars(resultStars, REF_W / 2, 410)
     for _, b in ipairs(buttons) do drawButton(b) end
 end
