@@ -8,10 +8,9 @@
 -- a recorded input plays the same game every time.
 
 local G = _G
-local format, floor, sqrt, min, max = G.string.format, G.math.floor, G.math.sqrt, G.math.min,
-                                      G.math.max
+local format, sqrt, min = G.string.format, G.math.sqrt, G.math.min
 local pairs, ipairs, next, sort, tostring = G.pairs, G.ipairs, G.next, G.table.sort, G.tostring
-local atan2, cos, sin, pi = G.math.atan2, G.math.cos, G.math.sin, G.math.pi
+local sin, pi = G.math.sin, G.math.pi
 
 -- Pixels a metre, as the scene draws the world before the camera's scale.
 local PX = 20
@@ -121,7 +120,7 @@ end
 local art = {}
 local fallbackSprites = {
     wood = "red_block", stone = "panel", glass = "blue_square", glimmer = "green_bar",
-    ball = "blue_square", launcher = "panel", trail = "blue_square", aim = "blue_square",
+    ball = "blue_square", trail = "blue_square", aim = "blue_square",
     particle = "red_block",
 }
 
@@ -290,7 +289,6 @@ local ball = nil       -- the name of the ball in the launcher or in flight
 local cupX, cupY = 0, 0
 local phaseTime = 0
 local restTime = 0
-local endTime = 0
 local resultStars = 0
 local newBest = false
 local frame = 0
@@ -419,7 +417,6 @@ end
 
 local function finishLevel(won)
     mode = won and "won" or "lost"
-    endTime = 0
     enableAimingAid(false)
     clearAimingAid(1)
     local score = scoreTable.blocks.score
@@ -811,9 +808,7 @@ function update(dt, rawDt)
     if level then blinkGlimmers() end
     if mode == "play" then
         updatePlay(dt)
-    elseif mode == "won" or mode == "lost" then
-        endTime = endTime + dt
-    else
+    elseif mode == "menu" then
         menuTime = menuTime + dt
         screen.x = SWAY * sin(2 * pi * menuTime / SWAY_PERIOD)
     end
