@@ -119,9 +119,9 @@ def effects(m):
         (0.3, m.at(0.16, "synth 0.25 sine 3520 fade l 0 0.25 0.24")),
     ])
     # Winning: a rising arpeggio into a held chord; losing: a sagging four-note fall.
-    arpeggio = " : ".join("synth 0.14 pluck %s fade 0 0.14 0.03" % n for n in ("C5", "E5", "G5"))
+    arpeggio = ["synth 0.14 pluck %s fade 0 0.14 0.03" % n for n in ("C5", "E5", "G5")]
     m.mix("win", [
-        (0.7, m.voice(*arpeggio.split(" : "), "synth 1.1 pluck C6 fade 0 1.1 0.8")),
+        (0.7, m.voice(*arpeggio, "synth 1.1 pluck C6 fade 0 1.1 0.8")),
         (0.4, m.at(0.42, "synth 1.1 triangle C5 fade h 0.02 1.1 0.7")),
         (0.35, m.at(0.42, "synth 1.1 triangle E5 fade h 0.02 1.1 0.7")),
         (0.35, m.at(0.42, "synth 1.1 triangle G5 fade h 0.02 1.1 0.7")),
