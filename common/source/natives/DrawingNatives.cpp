@@ -21,6 +21,7 @@
 #include "lua/LuaTable.h"
 #include "math/float3.h"
 #include "math/float4x4.h"
+#include "natives/ColourWord.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
 #include "scene/LineCorners.h"
@@ -68,16 +69,6 @@ constexpr int kDrawKeys = 170;
 constexpr float kPixelsPerMetre = 20.f;
 
 const game::Anchor kAtPivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
-
-/// A colour component converted toward zero and shifted into place, unmasked, so a
-/// value out of range spills into its neighbours.
-uint32_t component(float value, int shift) {
-    return static_cast<uint32_t>(lang::toInt32(static_cast<double>(value))) << shift;
-}
-
-uint32_t colourWord(float a, float r, float g, float b) {
-    return component(a, 24) | component(r, 16) | component(g, 8) | component(b, 0);
-}
 
 /// A background component: at least 0, toward zero, at most 255.
 int backgroundComponent(float value) {

@@ -9,6 +9,7 @@
 #include "lang/Numeric.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTable.h"
+#include "natives/ColourWord.h"
 #include "natives/HostNative.h"
 #include "natives/NativeTables.h"
 #include "scene/SpriteState.h"
@@ -154,14 +155,9 @@ double remainderOf(double value, double period) {
     return period != 0.0 && !std::isnan(period) ? std::fmod(value, period) : value;
 }
 
-/// 0xFF000000 with the components, converted toward zero, shifted in unmasked.
-uint32_t opaqueColour(const std::array<float, 3>& colour) {
-    uint32_t packed = 0xFF000000u;
-    for (int i = 0; i < 3; ++i)
-        packed |= static_cast<uint32_t>(lang::toInt32(
-                      static_cast<double>(colour[static_cast<size_t>(i)] / 255.f * 255.f)))
-                  << (16 - 8 * i);
-    return packed;
+/// The colour word of the components, opaque.
+uint32_t opaqueColour(const std::array<float, 3>& c) {
+    return colourWord(255.f, c[0] / 255.f * 255.f, c[1] / 255.f * 255.f, c[2] / 255.f * 255.f);
 }
 
 math::float2 spritePivot(const game::Resources& resources, const std::string& name) {
