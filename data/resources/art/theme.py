@@ -161,7 +161,7 @@ def ground_tile(rng):
     c.paint(c.ellipses(stones), (82, 66, 54, 255), clip=soil)
     c.paint(c.ellipses(lights), (160, 142, 120, 255), clip=soil)
     # The grass: a band along the top with blades standing up out of it, wrapped too.
-    band = c.polygon([(x + m, 17 + 2 * math.sin(2 * math.pi * 4 * x / w))
+    turf = c.polygon([(x + m, 17 + 2 * math.sin(2 * math.pi * 4 * x / w))
                       for x in range(-m, w + m + 1, 4)] + [(w + 2 * m, 6), (0, 6)])
     blades = []
     for _ in range(160):
@@ -170,10 +170,10 @@ def ground_tile(rng):
         lean = rng.uniform(-2.5, 2.5)
         for x in (bx - w + m, bx + m, bx + w + m):
             blades.append([(x - 1.6, 10), (x + 1.6, 10), (x + lean, 10 - tall)])
-    grass = union(band, c.polygons(blades))
+    grass = union(turf, c.polygons(blades))
     c.paint(grass, (58, 110, 36, 255))
     c.paint(shrink(grass, 1, c.s), c.vgradient((150, 210, 90, 255), (86, 156, 52, 255), 0, 20))
-    c.paint(cut(shrink(band, 1, c.s), c.rect(0, 0, w + 2 * m, 14)), (70, 130, 40, 140))
+    c.paint(cut(shrink(turf, 1, c.s), c.rect(0, 0, w + 2 * m, 14)), (70, 130, 40, 140))
     return c.finish(m)
 
 
