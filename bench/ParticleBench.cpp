@@ -11,6 +11,7 @@
 // The last line gives the ratio, particles over floor, against its target of 2.
 #include "BenchBundle.h"
 #include "Program.h"
+#include "QuietLog.h"
 #include "RatioReporter.h"
 #include "SpriteFloor.h"
 #include "framework/App.h"
@@ -22,7 +23,6 @@
 #include "io/ByteArrayInputStream.h"
 #include "io/detail/Roots.h"
 #include "lang/Assert.h"
-#include "lang/Debug.h"
 #include "lang/Ptr.h"
 #include "lua/LuaState.h"
 #include "scene/Particles.h"
@@ -124,20 +124,19 @@ public:
         m_context = gr::gles2::GL_createContext(bench::kWidth, bench::kHeight,
                                                 gr::Context::ORIENTATION_PORTRAIT, nullptr);
         m_context->setShaderPath("data/shaders");
-        // The log lines of loading and emitting go nowhere.
-        std::FILE* const quiet = std::fopen("/dev/null", "w");
-        lang::Debug::setOutput(quiet);
-        m_resources = new game::Resources(m_context.ptr());
-        m_host = new GameLua(&m_app, m_resources.ptr(), m_lua.ptr(), m_context.ptr());
-        io::detail::setBundlePath(m_folder.bundle().string());
-        LANG_ASSERT(m_resources->createSpriteSheet("sheet.dat", false));
-        // The effect files are read from the bundle: the source tree here.
-        io::detail::setBundlePath(SOURCE_DIR);
-        run(particleTable(size));
-        run("particles.addParticles('bench', " + std::to_string(bench::kSprites) +
-            ", 240, 160, 448, 288, 0)");
-        lang::Debug::setOutput(stdout);
-        std::fclose(quiet);
+        {
+            // The log lines of loading and emitting go nowhere.
+            const bench::QuietLog quiet;
+            m_resources = new game::Resources(m_context.ptr());
+            m_host = new GameLua(&m_app, m_resources.ptr(), m_lua.ptr(), m_context.ptr());
+            io::detail::setBundlePath(m_folder.bundle().string());
+            LANG_ASSERT(m_resources->createSpriteSheet("sheet.dat", false));
+            // The effect files are read from the bundle: the source tree here.
+            io::detail::setBundlePath(SOURCE_DIR);
+            run(particleTable(size));
+            run("particles.addParticles('bench', " + std::to_string(bench::kSprites) +
+                ", 240, 160, 448, 288, 0)");
+        }
         m_finish = bench::entry<void(GL_APIENTRY*)()>("glFinish");
     }
     ~ParticleFrame() {
