@@ -70,6 +70,15 @@ inline std::filesystem::path builtBundle() {
     return std::filesystem::path(GAME_PROGRAM).parent_path() / "../../bundle";
 }
 
+/// The text of the file of that name in tests/tools/game/fixtures.
+inline std::string fixture(const std::string& name) {
+    const char* source = std::getenv("TEST_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    return iotest::readFile(
+        (std::filesystem::path(source ? source : ".") / "tests/tools/game/fixtures" / name)
+            .string());
+}
+
 /// A copy of the built bundle in folder/name whose game logic is the resource fixture's:
 /// each frame it draws solid sprites, a composite and a title at fixed places, and its
 /// first frame plays the start-up sound (tests/tools/game/fixtures/sample_gamelogic.lua).
@@ -77,12 +86,8 @@ inline std::string resourceFixtureBundle(const std::string& folder, const std::s
     namespace fs = std::filesystem;
     const fs::path bundle = fs::path(folder) / name;
     fs::copy(builtBundle(), bundle, fs::copy_options::recursive);
-    const char* source = std::getenv("TEST_SOURCE_DIR");
-    EXPECT_NE(source, nullptr);
     gametest::packBundleFile(bundle.string(), gametest::gameLogicFile(),
-                             iotest::readFile((fs::path(source ? source : ".") /
-                                               "tests/tools/game/fixtures/sample_gamelogic.lua")
-                                                  .string()));
+                             fixture("sample_gamelogic.lua"));
     return bundle.string();
 }
 

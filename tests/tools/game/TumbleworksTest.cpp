@@ -9,14 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class TumbleworksTest : public testing::Test {
 protected:
@@ -54,13 +51,6 @@ protected:
         return loudest;
     }
 
-    static std::string fixture(const std::string& name) {
-        const char* source = std::getenv("TEST_SOURCE_DIR");
-        EXPECT_NE(source, nullptr);
-        return iotest::readFile(
-            (fs::path(source ? source : ".") / "tests/tools/game/fixtures" / name).string());
-    }
-
     /// The lines of the game's log that match the pattern, one entry per line with its
     /// groups.
     static std::vector<std::smatch> lines(const std::string& log, const std::string& pattern) {
@@ -76,7 +66,7 @@ protected:
 };
 
 TEST_F(TumbleworksTest, TheRecordedGameOfLevelOneIsWonWithTheSameScoreBlocksAndFrameEveryTime) {
-    const std::string events = fixture("level1_replay.events");
+    const std::string events = gameprogram::fixture("level1_replay.events");
     struct Outcome {
         std::string score, destroyed, frame;
     };
@@ -180,7 +170,7 @@ TEST_F(TumbleworksTest, TheTitleMenusLineStandsOnItsOwnPanelWhateverDriftsBehind
 
 TEST_F(TumbleworksTest, TheBestScoreAndTheSettingsAreReadAtTheNextStart) {
     // After the recorded game: back to the title menu, then its sound and language buttons.
-    const std::string game = fixture("level1_replay.events");
+    const std::string game = gameprogram::fixture("level1_replay.events");
     const Result first = play(game.substr(0, game.rfind("frame ")) +
                                   "frame 2200\nkey down KEY_BACK\nframe 2201\nkey up KEY_BACK\n"
                                   "frame 2205\ntouch down 0 392 592\nframe 2206\ntouch up 0 392 "
