@@ -158,11 +158,8 @@ public:
                                 "-depth", "8", "rgba:" + raw, "PNG32:" + image}),
                   0)
             << sheet.file;
-        const std::string description = (work / "sheet.json").string();
-        iotest::writeFile(description, "{\"chunks\": [{\"type\": \"sheet\", \"image\": \"" + name +
-                                           ".png\", \"sprites\": [\n" + sprites + "]}]}\n");
-        ASSERT_EQ(program::run({RESBUILDER_PROGRAM, "build", description, target.string()}), 0)
-            << sheet.file;
+        addChunkFile(sheet.file, "{\"type\": \"sheet\", \"image\": \"" + name +
+                                     ".png\", \"sprites\": [\n" + sprites + "]}");
     }
 
     /// Writes a chunk file below the bundle's data folder with the resource builder,
