@@ -74,6 +74,15 @@ inline Bytes spriteRecord(const std::string& name, int x, int y, int w, int h, i
     return b;
 }
 
+/// A sprite sheet file of the sprite records, whose sprites lie in the image.
+inline Bytes sheetFile(const std::string& image, const std::vector<Bytes>& sprites) {
+    Bytes body;
+    body.s16(1).str(image).s16(static_cast<int>(sprites.size()));
+    for (const Bytes& s : sprites)
+        body.append(s);
+    return Bytes::file(Bytes().chunk("SPRT", body));
+}
+
 /// One glyph record.
 inline Bytes glyphRecord(int code, int x, int y, int w, int h, int ascent) {
     Bytes b;

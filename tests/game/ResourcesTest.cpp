@@ -18,6 +18,7 @@
 namespace {
 
 using restest::Bytes;
+using restest::sheetFile;
 using restest::spriteRecord;
 using restest::thrownBy;
 
@@ -31,14 +32,6 @@ public:
         return image ? image : new restest::StubImage("screen", 480, 320, draws);
     }
 };
-
-Bytes sheetFile(const std::string& image, const std::vector<Bytes>& sprites) {
-    Bytes body;
-    body.s16(1).str(image).s16(static_cast<int>(sprites.size()));
-    for (const Bytes& s : sprites)
-        body.append(s);
-    return Bytes::file(Bytes().chunk("SPRT", body));
-}
 
 Bytes compoFile(const std::string& name, const std::vector<std::string>& parts) {
     Bytes body;

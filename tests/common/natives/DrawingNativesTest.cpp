@@ -47,11 +47,7 @@ Bytes sheetFile() {
         spriteRecord("tl", 0, 0, 4, 4, 0, 0),  spriteRecord("br", 0, 0, 2, 2, 0, 0),
         spriteRecord("c", 0, 0, 8, 8, 0, 0),
     };
-    Bytes body;
-    body.s16(1).str("ui.png").s16(static_cast<int>(sprites.size()));
-    for (const Bytes& s : sprites)
-        body.append(s);
-    return Bytes::file(Bytes().chunk("SPRT", body));
+    return restest::sheetFile("ui.png", sprites);
 }
 
 class DrawingNativesTest : public iotest::RootFixture {

@@ -36,11 +36,7 @@ Bytes sheetFile() {
         spriteRecord("f1", 0, 0, 8, 8, 4, 4),         spriteRecord("f2", 8, 0, 8, 8, 4, 4),
         spriteRecord("f3", 16, 0, 8, 8, 4, 4),
     };
-    Bytes body;
-    body.s16(1).str("theme.png").s16(static_cast<int>(sprites.size()));
-    for (const Bytes& s : sprites)
-        body.append(s);
-    return Bytes::file(Bytes().chunk("SPRT", body));
+    return restest::sheetFile("theme.png", sprites);
 }
 
 /// A theme of three background layers and two foreground layers.
