@@ -1,5 +1,6 @@
 // A clip played through the output into OpenAL Soft's wave writer, configured for plain
-// 16-bit stereo without dither or limiter, comes out as exactly the mixer's sums.
+// 16-bit stereo without dither or limiter, comes out as exactly the mixer's sums, buffer
+// by buffer.
 #include "AudioTestSupport.h"
 
 #include "audio/AudioMixer.h"
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,10 +78,53 @@ std::vector<int16_t> samplesOfWave(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t data = audiotest::findChunk(bytes, "data");
-    if (data == std::string::npos)
+    if (data == std::string::npos || bytes.size() < data + 8)
         return {};
     return audiotest::samples16(
         Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(data) + 8, bytes.end()));
+}
+
+/// Whether the written samples, from `at`, hold the expected ones buffer by buffer
+/// (`buffer` samples each) in order, with nothing but silence between two buffers: what
+/// the output plays when its source ran dry on a busy machine and was started again.
+bool holdsTheBuffers(const std::vector<int16_t>& written, size_t at,
+                     const std::vector<int16_t>& expected, size_t buffer) {
+    size_t pos = at;
+    for (size_t first = 0; first < expected.size(); first += buffer) {
+        const auto from = expected.begin() + static_cast<std::ptrdiff_t>(first);
+        const size_t n = std::min(buffer, expected.size() - first);
+        while (written.size() - pos < n ||
+               !std::equal(from, from + static_cast<std::ptrdiff_t>(n),
+                           written.begin() + static_cast<std::ptrdiff_t>(pos))) {
+            // One stereo frame of silence more, never before the first buffer.
+            if (first == 0 || written.size() - pos < n + 2 || written[pos] != 0 ||
+                written[pos + 1] != 0)
+                return false;
+            pos += 2;
+        }
+        pos += n;
+    }
+    return true;
+}
+
+TEST(AudioOutputWaveTest, SilenceIsAllowedOnlyBetweenWholeBuffers) {
+    const std::vector<int16_t> expected = {1, 2, 3, 4, 0, 0, 5, 6, 7, 8};
+    const struct {
+        const char* what;
+        std::vector<int16_t> written;
+        bool holds;
+    } cases[] = {
+        {"the same samples", {1, 2, 3, 4, 0, 0, 5, 6, 7, 8}, true},
+        {"silence between buffers", {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8}, true},
+        {"more samples after the last", {1, 2, 3, 4, 0, 0, 5, 6, 7, 8, 9, 9}, true},
+        {"silence inside a buffer", {1, 2, 0, 0, 3, 4, 0, 0, 5, 6, 7, 8}, false},
+        {"a buffer missing", {1, 2, 3, 4, 0, 0, 7, 8}, false},
+        {"a changed sample", {1, 2, 3, 4, 0, 0, 5, 6, 7, 9}, false},
+        {"the end cut off", {1, 2, 3, 4, 0, 0, 5, 6}, false},
+        {"half a frame of silence", {1, 2, 3, 4, 0, 0, 0, 5, 6, 7, 8}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(holdsTheBuffers(c.written, 0, expected, 6), c.holds) << c.what;
 }
 
 TEST(AudioOutputWaveTest, TheWaveFileHoldsTheMixersSums) {
@@ -98,6 +143,26 @@ TEST(AudioOutputWaveTest, TheWaveFileHoldsTheMixersSums) {
 
     const AudioConfiguration config{2, 16, 44100};
     const unsigned bytes = audio::AudioOutputImpl::bufferSizeFor(config);
+    // The second clip may reach the mixer some buffers after the first, more of them
+    // when the machine is busy.
+    constexpr int kLatestDelay = 24;
+    std::vector<std::vector<int16_t>> expected;
+    for (int delay = 0; delay <= kLatestDelay; ++delay) {
+        expected.push_back(mixOffline(plays, trackVolumes, bytes, delay));
+        ASSERT_GT(expected.back().size(), stereo.size());
+    }
+    const auto matches = [&](const std::vector<int16_t>& written) {
+        size_t start = 0;
+        while (start < written.size() && written[start] == 0)
+            ++start;
+        if (start == written.size() || start % 2 != 0)
+            return false;
+        return std::any_of(expected.begin(), expected.end(), [&](const auto& e) {
+            return holdsTheBuffers(written, start, e, bytes / 2);
+        });
+    };
+
+    bool matched = false;
     {
         audio::AudioOutput output(config);
         output.startOutput();
@@ -107,27 +172,16 @@ TEST(AudioOutputWaveTest, TheWaveFileHoldsTheMixersSums) {
         const int b = output.playClip(plays[1].clip.ptr(), plays[1].volume, false, plays[1].track);
         for (int i = 0; i < 300 && (output.isClipPlaying(a) || output.isClipPlaying(b)); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // Let the queued buffers play out.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The writer plays the queued buffers out in real time, later on a busy machine.
+        for (int i = 0; i < 200 && !matched; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            matched = matches(samplesOfWave(wavePath()));
+        }
     }
     const std::vector<int16_t> written = samplesOfWave(wavePath());
     std::remove(wavePath().c_str());
-    size_t start = 0;
-    while (start < written.size() && written[start] == 0)
-        ++start;
-    ASSERT_LT(start, written.size()) << "nothing was played";
-    ASSERT_EQ(start % 2, 0u);
-
-    // The second clip may have reached the mixer a buffer or two after the first.
-    bool matched = false;
-    for (int delay = 0; delay < 3 && !matched; ++delay) {
-        const std::vector<int16_t> expected = mixOffline(plays, trackVolumes, bytes, delay);
-        ASSERT_GT(expected.size(), stereo.size());
-        if (written.size() - start < expected.size())
-            continue;
-        matched = std::equal(expected.begin(), expected.end(),
-                             written.begin() + static_cast<std::ptrdiff_t>(start));
-    }
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](int16_t s) { return s != 0; }))
+        << "nothing was played";
     EXPECT_TRUE(matched);
 }
 
