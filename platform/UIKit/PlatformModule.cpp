@@ -54,7 +54,7 @@ void* load(const std::string& testFolder, const char* fileName, const char* symb
         void* entry = nullptr;
         if (module.find(symbol, entry))
             return entry;
-        why = module.loaded() ? path.string() + " has no " + symbol : module.why();
+        why = module.why();
         break;
     }
     lang::Debug::printf("%s are not available: %s\n", feature, why.c_str());

@@ -40,26 +40,36 @@ private:
     std::string m_why;
 };
 
+/// Loads file and hands it to prepare(library, found), which finds the functions (false
+/// when one is missing) and may set the library up. When it succeeds the library stays
+/// loaded and functions gets them; else nothing stays loaded and why says what failed.
+template <class Functions, class Prepare>
+bool loadFunctions(const char* file, Prepare prepare, Functions& functions, std::string& why) {
+    LoadedLibrary library(file);
+    Functions found;
+    if (!prepare(library, found)) {
+        why = library.why();
+        return false;
+    }
+    library.keep();
+    functions = found;
+    return true;
+}
+
 /// The functions of a library that the process loads once, when it first needs them: the
-/// first call, on whichever thread, loads file and hands it to prepare(library, functions),
-/// which finds the functions (false when one is missing) and may set the library up.
-/// Returns them, or nullptr when the file cannot be loaded or lacks one; the first call
-/// then hands failed the reason. Each call site (each prepare) has a library of its own.
+/// first call, on whichever thread, loads them with loadFunctions. Returns them, or nullptr
+/// when the file cannot be loaded or lacks one; the first call then hands failed the
+/// reason. Each call site (each prepare) has a library of its own.
 template <class Functions, class Prepare, class Failed>
 const Functions* loadOnce(const char* file, Prepare prepare, Failed failed) {
     static Functions functions;
     static bool loaded = false;
     static std::once_flag once;
     std::call_once(once, [&] {
-        LoadedLibrary library(file);
-        Functions found;
-        if (prepare(library, found)) {
-            library.keep();
-            functions = found;
-            loaded = true;
-        } else {
-            failed(library.why());
-        }
+        std::string why;
+        loaded = loadFunctions(file, prepare, functions, why);
+        if (!loaded)
+            failed(why);
     });
     return loaded ? &functions : nullptr;
 }

@@ -21,15 +21,7 @@ bool findAll(lang::LoadedLibrary& library, Functions& found) {
 } // namespace
 
 bool load(const char* file, Functions& functions, std::string& why) {
-    lang::LoadedLibrary library(file);
-    Functions found;
-    if (!findAll(library, found)) {
-        why = library.why();
-        return false;
-    }
-    library.keep();
-    functions = found;
-    return true;
+    return lang::loadFunctions(file, findAll, functions, why);
 }
 
 const Functions* library() {
